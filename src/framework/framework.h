@@ -1,0 +1,134 @@
+// The window and web-view framework as the shell sees it: one narrow,
+// platform-free interface. Each backend (gtk/, win32/) implements it in one
+// file per concern; shell code includes only this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "context.h"
+#include "url/url.h"
+
+namespace velmora::framework {
+
+// An error that describes itself as text.
+struct Error {
+  std::string text;
+};
+
+// Success or an error.
+using Status = std::optional<Error>;
+
+// A value or an error.
+template <class T>
+using Result = std::variant<T, Error>;
+
+// The running application and its web-view windows. Opaque: the backend
+// defines them and owns every instance.
+struct App;
+struct WebViewWindow;
+
+struct LogicalSize {
+  int width = 0;
+  int height = 0;
+};
+
+enum class WindowEventKind {
+  Resized,
+  Moved,
+  CloseRequested,
+  Destroyed,
+  Focused,  // carries WindowEvent::focused: gained (true) or lost (false)
+  ScaleFactorChanged,
+  FileDragDrop,
+  ThemeChanged,
+};
+
+struct WindowEvent {
+  WindowEventKind kind = WindowEventKind::Resized;
+  bool focused = false;
+};
+
+enum class NewWindowAnswer {
+  Allow,  // left to the engine: it opens its own popup window
+  Deny,   // handled: no window opens
+};
+
+// What the page asked of a new window (position, size...). Never read.
+struct WindowFeatures {};
+
+using SetupStep = std::function<Status(App&)>;
+using WindowEventCallback = std::function<void(WebViewWindow&, const WindowEvent&)>;
+using NavigationCallback = std::function<bool(const url::Url&)>;
+using NewWindowCallback = std::function<NewWindowAnswer(url::Url, WindowFeatures)>;
+using DocumentTitleCallback = std::function<void(WebViewWindow&, std::string)>;
+
+// The record of what the application consists of.
+struct AppBuilder {
+  SetupStep setup;
+  std::vector<WindowEventCallback> window_event_handlers;
+};
+
+// The framework's defaults: no setup step, no window-event handler.
+AppBuilder DefaultAppBuilder();
+
+// Runs `work` on a new thread whose stack reserves `reservation` bytes and
+// waits for it without a time limit. Error: the thread could not be created.
+Status RunOnThreadWithStack(std::size_t reservation, std::function<void()> work);
+
+// The default window icon: the application icon at the system's large-icon
+// size as straight RGBA, or nothing when it cannot be loaded.
+std::optional<Icon> LoadDefaultWindowIcon();
+
+// How the application's run ended.
+struct Closed {};                              // the last window closed
+struct BuildFailed { Error error; };           // event loop or a module failed
+struct SetupFailed { Error error; };           // the setup step returned an error
+using RunEnd = std::variant<Closed, BuildFailed, SetupFailed>;
+
+// Builds the application from builder and context, runs the event loop on
+// the calling thread, calls the setup step once when ready, and returns when
+// the loop has ended. After a setup failure no window stays open.
+RunEnd BuildAndRun(AppBuilder builder, AppContext context);
+
+// The application's local data directory: the platform's per-user local
+// data folder joined with the app id. Error text "unknown path".
+Result<std::filesystem::path> LocalDataDirectory(App& app);
+
+struct WebViewWindowDescription {
+  std::string label;
+  url::Url start_url;  // opened as an external address
+  std::string title;
+  LogicalSize inner_size;
+  LogicalSize min_inner_size;
+  bool centered = false;
+  std::filesystem::path profile_directory;
+  NavigationCallback on_navigation;
+  NewWindowCallback on_new_window;
+  DocumentTitleCallback on_document_title;
+};
+
+// Creates the native window and its web view and starts loading.
+Status BuildWebViewWindow(App& app, WebViewWindowDescription description);
+
+// The web-view window with this label, or null.
+WebViewWindow* FindWebViewWindow(App& app, std::string_view label);
+App& AppOf(WebViewWindow& window);
+
+Status SetTitle(WebViewWindow& window, std::string title);
+
+// Submits the script to the engine; does not wait for it to run.
+Status EvaluateScript(WebViewWindow& window, std::string script);
+
+// Hands `text` (a serialized URL) to the system's default handler for its
+// scheme. Returns once the system accepted or refused it.
+Status OpenExternal(std::string_view text);
+
+}  // namespace velmora::framework
