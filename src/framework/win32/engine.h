@@ -1,0 +1,40 @@
+// The seam between the Win32 window layer and the browser-engine binding.
+// The window owns one Engine per web-view window; the binding implements
+// these functions (the WebView2 binding, or nothing at all in builds
+// without an engine).
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/framework.h"
+
+namespace velmora::framework::win32 {
+
+struct Engine;  // defined by the binding
+
+// What the engine reports back to the window layer.
+struct EngineEvents {
+  NavigationCallback on_navigation;
+  NewWindowCallback on_new_window;
+  std::function<void(std::string title)> on_document_title;
+  std::function<void(bool gained)> on_focus;  // the web view got or lost the focus
+};
+
+// Starts creating the web view as a child of `parent`, filling its client
+// area, with its profile in `profile_directory`; navigates to `start_url`
+// once ready. Creation completes asynchronously on the event loop.
+Result<Engine*> CreateEngine(HWND parent, const std::filesystem::path& profile_directory,
+                             const url::Url& start_url, const AppContext& context,
+                             EngineEvents events);
+void ResizeEngine(Engine& engine, const RECT& client_area);
+// Moves the input focus into the web view (on window activation).
+void FocusEngine(Engine& engine);
+Status EvaluateEngineScript(Engine& engine, std::string script);
+void DestroyEngine(Engine* engine);
+
+}  // namespace velmora::framework::win32
