@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a build needs. Usage: install-deps.sh linux|test|windows ...
+#   linux    build and run the shell on Linux
+#   test     the Linux test tools (sanitizers, fuzzing, Xvfb, fonts, HTTPS service)
+#   windows  the cross toolchain and Wine for the Windows build and its tests
+set -euo pipefail
+
+linux_packages=(
+  cmake ninja-build pkg-config g++ git
+  libwebkit2gtk-4.1-dev libgtk-3-dev
+  libicu-dev libbrotli-dev brotli nlohmann-json3-dev
+  fonts-noto-core fonts-dejavu-core
+)
+test_packages=(
+  clang lld libclang-rt-14-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool x11-utils imagemagick dbus-x11 openssl python3 util-linux
+)
+windows_packages=(
+  clang lld g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+  wine wine64 icoutils libimage-exiftool-perl
+  xvfb xauth imagemagick googletest dpkg-dev
+)
+
+packages=()
+for group in "$@"; do
+  case "$group" in
+    linux) packages+=("${linux_packages[@]}") ;;
+    test) packages+=("${test_packages[@]}") ;;
+    windows) packages+=("${windows_packages[@]}") ;;
+    *) echo "install-deps.sh: unknown group '$group' (linux, test, windows)" >&2; exit 2 ;;
+  esac
+done
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  "${sudo[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+if ! command -v node >/dev/null 2>&1; then
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends nodejs npm
+fi

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs everything the tests need, builds every preset and runs every test:
+#   default        unit, conformance (URL data in ../shared/wpt) and e2e (real WebKitGTK under Xvfb)
+#   asan           unit and conformance under ASan + UBSan, and a bounded fuzzing run
+#   windows-cross  the Windows build, its tests under Wine (label wine)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+
+section() { printf '\n==== %s ====\n' "$*"; }
+
+section "packages"
+scripts/install-deps.sh linux test windows
+
+section "default: build"
+cmake --preset default -DVELMORA_BUILD_TESTS=ON
+cmake --build --preset default -j "$jobs"
+tests/url/differential/install.sh "$root/build/default/npm"
+
+section "default: unit, conformance and e2e tests"
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ctest --preset default -j "$jobs" -L 'unit|conformance|e2e'
+
+section "asan: build and tests"
+cmake --preset asan -DVELMORA_BUILD_TESTS=ON
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs" -L 'unit|conformance'
+
+section "asan: fuzzing (bounded)"
+scripts/fuzz.sh build/asan 60
+
+section "windows-cross: build and Wine tests"
+cmake --preset windows-cross
+cmake --build --preset windows-cross -j "$jobs"
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset windows-cross -L wine
