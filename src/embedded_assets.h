@@ -1,0 +1,13 @@
+// The files of ui/, Brotli-compressed at build time (cmake/embed_assets.cmake
+// generates the definition).
+#pragma once
+
+#include <span>
+
+#include "assets.h"
+
+namespace velmora {
+
+std::span<const AssetEntry> EmbeddedAssetEntries() noexcept;
+
+}  // namespace velmora

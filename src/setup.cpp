@@ -1,0 +1,45 @@
+#include "setup.h"
+
+#include <utility>
+
+#include "refresh.h"
+#include "routing.h"
+#include "title.h"
+
+namespace velmora {
+
+std::string_view StartUrl() noexcept { return VELMORA_START_URL; }
+
+framework::SetupStep SetupStep(SignInHandoffFlag flag) {
+  return [flag = std::move(flag)](framework::App& app) mutable -> framework::Status {
+    // The step's own share is released on every return, success or failure.
+    const SignInHandoffFlag share = std::move(flag);
+    if (!share) return framework::Error{"the setup step has already run"};
+
+    framework::Result<std::filesystem::path> data_directory = framework::LocalDataDirectory(app);
+    if (auto* error = std::get_if<framework::Error>(&data_directory)) return std::move(*error);
+    std::filesystem::path profile_directory =
+        std::move(std::get<std::filesystem::path>(data_directory)) / "webview-profile";
+
+    std::optional<url::Url> start_url = url::Parse(StartUrl());
+    if (!start_url) return framework::Error{"invalid URL"};
+
+    framework::WebViewWindowDescription description{
+        .label = "main",
+        .start_url = std::move(*start_url),
+        .title = std::string(kMainWindowTitle),
+        .inner_size = kMainWindowInnerSize,
+        .min_inner_size = kMainWindowMinInnerSize,
+        .centered = true,
+        .profile_directory = std::move(profile_directory),
+        .on_navigation = NavigationHandler(share, framework::OpenExternal),
+        .on_new_window = NewWindowHandler(share, framework::OpenExternal),
+        .on_document_title = DocumentTitleHandler(),
+    };
+    // The framework owns the window from here on; other code finds it by its
+    // label "main".
+    return framework::BuildWebViewWindow(app, std::move(description));
+  };
+}
+
+}  // namespace velmora
