@@ -1,0 +1,107 @@
+// The core's per-event costs: a navigation from URL text to decision, link
+// classification and a focus gain with nothing pending (both must not
+// allocate), and one lookup of the embedded page.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "assets.h"
+#include "fake_framework.h"
+#include "link_class.h"
+#include "refresh.h"
+#include "routing.h"
+
+namespace {
+
+// Every allocation of the process is counted, so a benchmark can report how
+// many its loop made.
+std::atomic<std::size_t> allocations{0};
+
+void* CountedAllocation(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return CountedAllocation(size); }
+void* operator new[](std::size_t size) { return CountedAllocation(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace velmora {
+namespace {
+
+constexpr const char* kAddresses[] = {
+    "https://app.velmora.ir/inbox?folder=2#top",
+    "https://accounts.google.com/o/oauth2/v2/auth?client_id=x&scope=email",
+    "mailto:someone@example.com?subject=Hello",
+    "http://example.com/",
+};
+
+// Reports the allocations per iteration and fails the run if `must_be_zero`
+// and any were made.
+void ReportAllocations(benchmark::State& state, std::size_t before, bool must_be_zero) {
+  const std::size_t made = allocations.load() - before;
+  state.counters["allocations_per_call"] =
+      benchmark::Counter(static_cast<double>(made) / static_cast<double>(state.iterations()));
+  if (must_be_zero && made != 0) state.SkipWithError("allocated");
+}
+
+void BM_NavigationDecisionFromText(benchmark::State& state) {
+  const std::string_view text = kAddresses[state.range(0)];
+  state.SetLabel(std::string(text.substr(0, text.find(':'))) + " " +
+                 std::string(LinkClassName(ClassifyLink(*url::Parse(text)))));
+  const framework::NavigationCallback navigate =
+      NavigationHandler(MakeSignInHandoffFlag(), [](std::string_view) { return framework::Status(); });
+  for (auto _ : state) {
+    std::optional<url::Url> url = url::Parse(text);
+    benchmark::DoNotOptimize(navigate(*url));
+  }
+}
+BENCHMARK(BM_NavigationDecisionFromText)->DenseRange(0, std::size(kAddresses) - 1);
+
+void BM_ClassifyLink(benchmark::State& state) {
+  const url::Url url = *url::Parse(kAddresses[state.range(0)]);
+  const std::size_t before = allocations.load();
+  for (auto _ : state) benchmark::DoNotOptimize(ClassifyLink(url));
+  ReportAllocations(state, before, true);
+}
+BENCHMARK(BM_ClassifyLink)->DenseRange(0, std::size(kAddresses) - 1);
+
+void BM_FocusGainWithNothingPending(benchmark::State& state) {
+  framework::App app;
+  framework::WebViewWindow& window = fake::AddWindow(app, "main");
+  const framework::WindowEventCallback handler = WindowEventHandler(MakeSignInHandoffFlag());
+  const framework::WindowEvent focus_gained{.kind = framework::WindowEventKind::Focused, .focused = true};
+  const std::size_t before = allocations.load();
+  for (auto _ : state) handler(window, focus_gained);
+  ReportAllocations(state, before, true);
+}
+BENCHMARK(BM_FocusGainWithNothingPending);
+
+void BM_WindowMoved(benchmark::State& state) {
+  framework::App app;
+  framework::WebViewWindow& window = fake::AddWindow(app, "main");
+  const framework::WindowEventCallback handler = WindowEventHandler(MakeSignInHandoffFlag());
+  const framework::WindowEvent moved{.kind = framework::WindowEventKind::Moved, .focused = false};
+  const std::size_t before = allocations.load();
+  for (auto _ : state) handler(window, moved);
+  ReportAllocations(state, before, true);
+}
+BENCHMARK(BM_WindowMoved);
+
+void BM_LookupFallbackPage(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(LookupAsset(ShippedAssetTable(), "/index.html"));
+}
+BENCHMARK(BM_LookupFallbackPage);
+
+}  // namespace
+}  // namespace velmora
+
+BENCHMARK_MAIN();
