@@ -1,0 +1,52 @@
+// The Win32 backend's application and web-view window records, shared by the
+// files of this backend only.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/framework.h"
+#include "framework/win32/engine.h"
+
+namespace velmora::framework {
+
+struct App {
+  AppBuilder builder;
+  AppContext context;
+  HWND message_window = nullptr;  // receives the application's own messages
+  HICON default_icon = nullptr;   // from the context's default window icon
+  std::vector<std::unique_ptr<WebViewWindow>> windows;
+  std::optional<Error> setup_error;
+};
+
+struct WebViewWindow {
+  App* app = nullptr;
+  std::string label;
+  HWND handle = nullptr;
+  win32::Engine* engine = nullptr;  // null until the binding made one, or without an engine
+  DocumentTitleCallback on_document_title;
+  LogicalSize min_inner_size;
+  bool focus_reported = false;  // the last focus event reported was a gain
+  bool destroyed = false;
+};
+
+namespace win32 {
+
+// Private messages of the backend's windows.
+inline constexpr UINT kReadyMessage = WM_APP + 1;   // to the app: the loop runs, call setup
+inline constexpr UINT kFocusMessage = WM_APP + 2;   // to a window: wParam 1 gained, 0 lost
+inline constexpr UINT kTitleMessage = WM_APP + 3;   // to a window: lParam owns a std::wstring*
+
+// Calls every application-wide window-event handler, in order of registration.
+void DispatchWindowEvent(WebViewWindow& window, const WindowEvent& event);
+// Drops a window whose native window is gone; ends the loop after the last.
+void ForgetWindow(WebViewWindow& window);
+// Registers the class of the backend's top-level windows once per process.
+bool RegisterWebViewWindowClass();
+
+}  // namespace win32
+}  // namespace velmora::framework

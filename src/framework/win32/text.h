@@ -1,0 +1,19 @@
+// UTF-8/UTF-16 conversion and the display text of operating-system errors.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace velmora::framework::win32 {
+
+// Invalid sequences become U+FFFD.
+std::wstring Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::wstring_view text);
+
+// "{message} (os error {code})", the message from the system's message
+// table in the language the system chooses, without trailing white space.
+std::string OsErrorText(DWORD code);
+
+}  // namespace velmora::framework::win32

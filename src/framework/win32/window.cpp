@@ -1,0 +1,243 @@
+// The backend's top-level window: one per web view, sized in logical pixels
+// scaled by the window's DPI, centred on the primary display's work area,
+// holding the engine's web view in its client area.
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "framework/win32/app.h"
+#include "framework/win32/engine.h"
+#include "framework/win32/text.h"
+
+namespace velmora::framework {
+namespace {
+
+constexpr wchar_t kWebViewWindowClass[] = L"VelmoraWebViewWindow";
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
+constexpr DWORD kExStyle = 0;
+
+UINT WindowDpi(HWND handle) {
+  const UINT dpi = GetDpiForWindow(handle);
+  return dpi == 0 ? USER_DEFAULT_SCREEN_DPI : dpi;
+}
+
+// The outer size of a window whose client area is `inner` logical pixels.
+SIZE OuterSize(LogicalSize inner, UINT dpi) {
+  const int scale = static_cast<int>(dpi);
+  RECT rect{0, 0, MulDiv(inner.width, scale, USER_DEFAULT_SCREEN_DPI),
+            MulDiv(inner.height, scale, USER_DEFAULT_SCREEN_DPI)};
+  AdjustWindowRectExForDpi(&rect, kStyle, FALSE, kExStyle, dpi);
+  return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+WebViewWindow* WindowOf(HWND handle) {
+  return reinterpret_cast<WebViewWindow*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
+}
+
+void Dispatch(WebViewWindow& window, WindowEventKind kind) { win32::DispatchWindowEvent(window, {kind, false}); }
+
+// Focus reaches the window from several sources (activation, the window
+// itself, the engine's web view); each change is reported once.
+void ReportFocus(WebViewWindow& window, bool gained) {
+  if (window.focus_reported == gained) return;
+  window.focus_reported = gained;
+  win32::DispatchWindowEvent(window, {WindowEventKind::Focused, gained});
+}
+
+void PostFocus(HWND handle, bool gained) { PostMessageW(handle, win32::kFocusMessage, gained ? 1 : 0, 0); }
+
+LRESULT HandleMessage(WebViewWindow& window, HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_GETMINMAXINFO: {
+      const SIZE minimum = OuterSize(window.min_inner_size, WindowDpi(handle));
+      auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+      info->ptMinTrackSize = POINT{minimum.cx, minimum.cy};
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        PostFocus(handle, false);
+      } else {
+        // The user came back: report it, and put the focus where typing goes,
+        // into the web view when there is one.
+        PostFocus(handle, true);
+        if (HIWORD(wparam) == 0) {
+          if (window.engine != nullptr) {
+            win32::FocusEngine(*window.engine);
+          } else {
+            SetFocus(handle);
+          }
+        }
+      }
+      return 0;
+    case WM_SETFOCUS:
+      if (window.engine != nullptr) {
+        win32::FocusEngine(*window.engine);
+      } else {
+        PostFocus(handle, true);
+      }
+      return 0;
+    case win32::kFocusMessage:
+      ReportFocus(window, wparam != 0);
+      return 0;
+    case win32::kTitleMessage: {
+      std::unique_ptr<std::wstring> title(reinterpret_cast<std::wstring*>(lparam));
+      SetWindowTextW(handle, title->c_str());
+      return 0;
+    }
+    case WM_SIZE:
+      if (window.engine != nullptr) {
+        RECT client{};
+        GetClientRect(handle, &client);
+        win32::ResizeEngine(*window.engine, client);
+      }
+      Dispatch(window, WindowEventKind::Resized);
+      return 0;
+    case WM_MOVE:
+      Dispatch(window, WindowEventKind::Moved);
+      return 0;
+    case WM_DPICHANGED: {
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(handle, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      Dispatch(window, WindowEventKind::ScaleFactorChanged);
+      return 0;
+    }
+    case WM_SETTINGCHANGE:
+      if (lparam != 0 && std::wstring_view(reinterpret_cast<const wchar_t*>(lparam)) == L"ImmersiveColorSet") {
+        Dispatch(window, WindowEventKind::ThemeChanged);
+      }
+      break;
+    case WM_CLOSE:
+      Dispatch(window, WindowEventKind::CloseRequested);
+      DestroyWindow(handle);
+      return 0;
+    case WM_DESTROY:
+      window.destroyed = true;
+      if (window.engine != nullptr) {
+        win32::Engine* engine = std::exchange(window.engine, nullptr);
+        win32::DestroyEngine(engine);
+      }
+      Dispatch(window, WindowEventKind::Destroyed);
+      return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
+      win32::ForgetWindow(window);  // may free `window`
+      return DefWindowProcW(handle, message, wparam, lparam);
+    default:
+      break;
+  }
+  return DefWindowProcW(handle, message, wparam, lparam);
+}
+
+LRESULT CALLBACK WebViewWindowProc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* window = static_cast<WebViewWindow*>(reinterpret_cast<const CREATESTRUCTW*>(lparam)->lpCreateParams);
+    window->handle = handle;
+    SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+  }
+  if (WebViewWindow* window = WindowOf(handle)) return HandleMessage(*window, handle, message, wparam, lparam);
+  return DefWindowProcW(handle, message, wparam, lparam);
+}
+
+void Center(HWND handle, SIZE size) {
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);  // the primary display's
+  const int x = work.left + (work.right - work.left - size.cx) / 2;
+  const int y = work.top + (work.bottom - work.top - size.cy) / 2;
+  SetWindowPos(handle, nullptr, x, y, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+}
+
+}  // namespace
+
+namespace win32 {
+
+bool RegisterWebViewWindowClass() {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.style = CS_HREDRAW | CS_VREDRAW;
+  window_class.lpfnWndProc = WebViewWindowProc;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  window_class.lpszClassName = kWebViewWindowClass;
+  return RegisterClassExW(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+}  // namespace win32
+
+Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
+  auto owned = std::make_unique<WebViewWindow>();
+  WebViewWindow& window = *owned;
+  window.app = &app;
+  window.label = std::move(description.label);
+  window.on_document_title = std::move(description.on_document_title);
+  window.min_inner_size = description.min_inner_size;
+
+  const std::wstring title = win32::Utf8ToUtf16(description.title);
+  HWND handle = CreateWindowExW(kExStyle, kWebViewWindowClass, title.c_str(), kStyle, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), &window);
+  if (handle == nullptr) return Error{win32::OsErrorText(GetLastError())};
+  app.windows.push_back(std::move(owned));  // from now on the native window's end frees it
+
+  if (description.inner_size.width > 0 && description.inner_size.height > 0) {
+    const SIZE size = OuterSize(description.inner_size, WindowDpi(handle));
+    SetWindowPos(handle, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  }
+  if (description.centered) {
+    RECT outer{};
+    GetWindowRect(handle, &outer);
+    Center(handle, SIZE{outer.right - outer.left, outer.bottom - outer.top});
+  }
+  if (app.default_icon != nullptr) {
+    SendMessageW(handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(app.default_icon));
+    SendMessageW(handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(app.default_icon));
+  }
+
+  win32::EngineEvents events;
+  events.on_navigation = std::move(description.on_navigation);
+  events.on_new_window = std::move(description.on_new_window);
+  events.on_document_title = [&window](std::string page_title) {
+    if (window.on_document_title) window.on_document_title(window, std::move(page_title));
+  };
+  // The engine reports from its own notifications; the report reaches the
+  // handlers through the loop.
+  events.on_focus = [handle](bool gained) { PostFocus(handle, gained); };
+  Result<win32::Engine*> engine =
+      win32::CreateEngine(handle, description.profile_directory, description.start_url, app.context, std::move(events));
+  if (auto* failure = std::get_if<Error>(&engine)) {
+    Error error = std::move(*failure);
+    DestroyWindow(handle);
+    return error;
+  }
+  window.engine = std::get<win32::Engine*>(engine);
+
+  ShowWindow(handle, SW_SHOWDEFAULT);
+  UpdateWindow(handle);
+  return std::nullopt;
+}
+
+Status SetTitle(WebViewWindow& window, std::string title) {
+  if (window.destroyed || !IsWindow(window.handle)) return Error{win32::OsErrorText(ERROR_INVALID_WINDOW_HANDLE)};
+  auto text = std::make_unique<std::wstring>(win32::Utf8ToUtf16(title));
+  if (GetWindowThreadProcessId(window.handle, nullptr) == GetCurrentThreadId()) {
+    if (!SetWindowTextW(window.handle, text->c_str())) return Error{win32::OsErrorText(GetLastError())};
+    return std::nullopt;
+  }
+  // From another thread the request goes through the window's loop.
+  if (!PostMessageW(window.handle, win32::kTitleMessage, 0, reinterpret_cast<LPARAM>(text.get()))) {
+    return Error{win32::OsErrorText(GetLastError())};
+  }
+  text.release();
+  return std::nullopt;
+}
+
+Status EvaluateScript(WebViewWindow& window, std::string script) {
+  if (window.destroyed || window.engine == nullptr) return Error{"the web view is not ready"};
+  return win32::EvaluateEngineScript(*window.engine, std::move(script));
+}
+
+}  // namespace velmora::framework
