@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -125,7 +126,7 @@ TEST(RefreshScript, RunsInAJavaScriptEngine) {
 #ifndef VELMORA_NODE
   GTEST_SKIP() << "node was not found when the tests were configured";
 #else
-  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "velmora-refresh-script";
+  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("velmora-refresh-script-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "script.js", std::ios::binary) << RefreshScript;
   std::ofstream(dir / "harness.js", std::ios::binary) << kHarness;
@@ -136,7 +137,9 @@ TEST(RefreshScript, RunsInAJavaScriptEngine) {
   std::string output;
   std::array<char, 512> chunk;
   while (std::size_t read = std::fread(chunk.data(), 1, chunk.size(), node)) output.append(chunk.data(), read);
-  ASSERT_EQ(pclose(node), 0) << output;
+  const int status = pclose(node);
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(status, 0) << output;
   EXPECT_EQ(output,
             "none promise=true calls=0 args=0 warnings=[]\n"
             "not-a-function promise=true calls=0 args=0 warnings=[]\n"
