@@ -1,0 +1,128 @@
+// A web-view window: a GTK toplevel holding one WebKit web view.
+#include <algorithm>
+#include <utility>
+
+#include "state.h"
+
+namespace velmora::framework {
+namespace {
+
+WebViewWindow& Owner(gpointer data) { return *static_cast<WebViewWindow*>(data); }
+
+gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
+  gtk::ReportWindowEvent(Owner(data), {.kind = WindowEventKind::Focused, .focused = true});
+  return FALSE;
+}
+
+gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
+  gtk::ReportWindowEvent(Owner(data), {.kind = WindowEventKind::Focused, .focused = false});
+  return FALSE;
+}
+
+gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+  // GTK reports size and position together; the handler reads only the kind.
+  gtk::ReportWindowEvent(Owner(data), {.kind = WindowEventKind::Resized});
+  gtk::ReportWindowEvent(Owner(data), {.kind = WindowEventKind::Moved});
+  return FALSE;
+}
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  gtk::ReportWindowEvent(Owner(data), {.kind = WindowEventKind::CloseRequested});
+  return FALSE;  // let it close
+}
+
+void OnScaleFactor(GObject*, GParamSpec*, gpointer data) {
+  gtk::ReportWindowEvent(Owner(data), {.kind = WindowEventKind::ScaleFactorChanged});
+}
+
+void OnDestroy(GtkWidget*, gpointer data) {
+  WebViewWindow& window = Owner(data);
+  gtk::ReportWindowEvent(window, {.kind = WindowEventKind::Destroyed});
+  App& app = *window.app;
+  // Dropping the record releases the handlers and what they hold.
+  std::erase_if(app.windows, [&window](const auto& owned) { return owned.get() == &window; });
+  if (app.windows.empty()) gtk_main_quit();
+}
+
+void OnTitle(GObject*, GParamSpec*, gpointer data) {
+  WebViewWindow& window = Owner(data);
+  if (!window.on_document_title) return;
+  const char* title = webkit_web_view_get_title(window.web_view);
+  window.on_document_title(window, title ? title : "");
+}
+
+// WebKit blocks script-opened windows without a user gesture by default;
+// every request must reach the new-window decision instead.
+void ApplySettings(WebKitWebView* web_view) {
+  WebKitSettings* settings = webkit_web_view_get_settings(web_view);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+}
+
+}  // namespace
+
+Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
+  auto owned = std::make_unique<WebViewWindow>();
+  WebViewWindow& window = *owned;
+  window.app = &app;
+  window.label = std::move(description.label);
+  window.on_navigation = std::move(description.on_navigation);
+  window.on_new_window = std::move(description.on_new_window);
+  window.on_document_title = std::move(description.on_document_title);
+
+  WebKitWebContext* context = gtk::ProfileContext(app, description.profile_directory);
+  window.web_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+  g_object_unref(context);
+  ApplySettings(window.web_view);
+
+  window.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window.window, description.title.c_str());
+  gtk_window_set_default_size(window.window, description.inner_size.width,
+                              description.inner_size.height);
+  GdkGeometry geometry{};
+  geometry.min_width = description.min_inner_size.width;
+  geometry.min_height = description.min_inner_size.height;
+  gtk_window_set_geometry_hints(window.window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  if (description.centered) gtk_window_set_position(window.window, GTK_WIN_POS_CENTER);
+  gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.web_view));
+
+  g_signal_connect(window.window, "focus-in-event", G_CALLBACK(OnFocusIn), &window);
+  g_signal_connect(window.window, "focus-out-event", G_CALLBACK(OnFocusOut), &window);
+  g_signal_connect(window.window, "configure-event", G_CALLBACK(OnConfigure), &window);
+  g_signal_connect(window.window, "delete-event", G_CALLBACK(OnDelete), &window);
+  g_signal_connect(window.window, "notify::scale-factor", G_CALLBACK(OnScaleFactor), &window);
+  g_signal_connect(window.window, "destroy", G_CALLBACK(OnDestroy), &window);
+  g_signal_connect(window.web_view, "notify::title", G_CALLBACK(OnTitle), &window);
+  gtk::ConnectNavigation(window);
+  gtk::ConnectNewWindows(window);
+
+  app.windows.push_back(std::move(owned));
+  webkit_web_view_load_uri(window.web_view, std::string(description.start_url.href()).c_str());
+  gtk_widget_show_all(GTK_WIDGET(window.window));
+  return std::nullopt;
+}
+
+Status SetTitle(WebViewWindow& window, std::string title) {
+  if (window.window == nullptr) return Error{"the window is gone"};
+  if (g_main_context_is_owner(g_main_context_default())) {
+    gtk_window_set_title(window.window, title.c_str());
+    return std::nullopt;
+  }
+  // Off the loop's thread: post the request, finding the window again by label.
+  struct Request {
+    App* app;
+    std::string label;
+    std::string title;
+  };
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        std::unique_ptr<Request> request(static_cast<Request*>(data));
+        if (WebViewWindow* target = FindWebViewWindow(*request->app, request->label)) {
+          gtk_window_set_title(target->window, request->title.c_str());
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new Request{window.app, window.label, std::move(title)});
+  return std::nullopt;
+}
+
+}  // namespace velmora::framework
