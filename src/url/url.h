@@ -45,17 +45,18 @@ class Url {
 
   std::string buffer_;
   // Offsets into buffer_. Layout of the serialization:
-  //   scheme ":" ["//" [username [":" password] "@"] host [":" port]] path ["?" query] ["#" fragment]
-  std::uint32_t scheme_end_ = 0;     // index of the ":" after the scheme
+  //   scheme ":" ["//" [username [":" password] "@"] host [":" port]] ["/."] path ["?" query] ["#" fragment]
+  // The "/." appears only without a host, before a path that starts with "//".
+  std::uint32_t scheme_end_ = 0;      // index of the ":" after the scheme
   std::uint32_t username_start_ = 0;
   std::uint32_t username_end_ = 0;
   std::uint32_t password_start_ = 0;  // == password_end_ when no password
   std::uint32_t password_end_ = 0;
   std::uint32_t host_start_ = 0;
   std::uint32_t host_end_ = 0;
-  std::uint32_t path_start_ = 0;     // the port text (without ":") lies between host_end_+1 and path_start_
-  std::uint32_t query_start_ = 0;    // index of "?" or npos-like sentinel (see has_query)
-  std::uint32_t fragment_start_ = 0; // index of "#" or sentinel
+  std::uint32_t path_start_ = 0;      // the port text (without ":") lies between host_end_+1 and path_start_
+  std::uint32_t query_start_ = 0;     // index of "?"; meaningful only when has_query_
+  std::uint32_t fragment_start_ = 0;  // index of "#"; meaningful only when has_fragment_
   std::optional<std::uint16_t> port_;
   bool has_host_ = false;
   bool has_opaque_path_ = false;
