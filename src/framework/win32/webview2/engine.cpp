@@ -1,0 +1,140 @@
+// The life of one WebView2 web view: environment, controller, settings,
+// events, then the start page; resizing, focus, script and teardown.
+#include <objbase.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "framework/win32/engine.h"
+#include "framework/win32/webview2/engine_core.h"
+#include "framework/win32/webview2/text.h"
+
+namespace velmora::framework::win32 {
+namespace {
+
+using webview2::ComRef;
+using webview2::EngineCore;
+using webview2::WeakCore;
+
+// Pages reach nothing of the shell: no web messages, no host objects.
+void LockDownSettings(ICoreWebView2& webview) {
+  ComRef<ICoreWebView2Settings> settings;
+  if (FAILED(webview.get_Settings(settings.put())) || !settings) return;
+  settings->put_IsWebMessageEnabled(FALSE);
+  settings->put_AreHostObjectsAllowed(FALSE);
+}
+
+void FillParent(EngineCore& core) {
+  RECT client{};
+  if (GetClientRect(core.parent, &client)) core.controller->put_Bounds(client);
+}
+
+// The controller exists: wire everything up, then load the start page.
+HRESULT OnControllerCreated(const WeakCore& weak, HRESULT result,
+                            ICoreWebView2Controller* controller) {
+  const std::shared_ptr<EngineCore> core = weak.lock();
+  if (!core) {
+    // The window went away while the engine was creating its view.
+    if (controller != nullptr) controller->Close();
+    return S_OK;
+  }
+  if (FAILED(result) || controller == nullptr) return S_OK;
+
+  core->controller = ComRef<ICoreWebView2Controller>::Retain(controller);
+  if (FAILED(controller->get_CoreWebView2(core->webview.put())) || !core->webview) return S_OK;
+
+  LockDownSettings(*core->webview.get());
+  webview2::AttachPageEvents(*core, weak);
+  webview2::ServeLocalOrigin(*core, weak);
+  FillParent(*core);
+  if (std::exchange(core->focus_pending, false)) {
+    controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  }
+  core->webview->Navigate(core->start_url.c_str());
+  return S_OK;
+}
+
+HRESULT OnEnvironmentCreated(const WeakCore& weak, HRESULT result,
+                             ICoreWebView2Environment* environment) {
+  const std::shared_ptr<EngineCore> core = weak.lock();
+  if (!core || FAILED(result) || environment == nullptr) return S_OK;
+  core->environment = ComRef<ICoreWebView2Environment>::Retain(environment);
+  const auto on_controller = webview2::ControllerCompletedHandler::Make(
+      [weak](HRESULT controller_result, ICoreWebView2Controller* controller) {
+        return OnControllerCreated(weak, controller_result, controller);
+      });
+  return environment->CreateCoreWebView2Controller(core->parent, on_controller.get());
+}
+
+}  // namespace
+
+Result<Engine*> CreateEngine(HWND parent, const std::filesystem::path& profile_directory,
+                             const url::Url& start_url, const AppContext& context,
+                             EngineEvents events) {
+  // WebView2 needs a single-threaded apartment on the window's thread; an
+  // apartment that already exists is fine as it is.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+  auto core = std::make_shared<EngineCore>();
+  core->parent = parent;
+  core->start_url = webview2::Widen(start_url.href());
+  core->assets = context.assets;
+  core->events = std::move(events);
+
+  const WeakCore weak = core;
+  const auto on_environment = webview2::EnvironmentCompletedHandler::Make(
+      [weak](HRESULT result, ICoreWebView2Environment* environment) {
+        return OnEnvironmentCreated(weak, result, environment);
+      });
+  // No browser folder: the installed Evergreen runtime serves. The profile
+  // folder is the user data folder.
+  const HRESULT result = CreateCoreWebView2EnvironmentWithOptions(
+      nullptr, profile_directory.c_str(), nullptr, on_environment.get());
+  if (FAILED(result)) {
+    return Error{"WebView2 could not be started: " + webview2::DescribeHresult(result)};
+  }
+  return new Engine{std::move(core)};
+}
+
+void ResizeEngine(Engine& engine, const RECT& client_area) {
+  // Before the controller exists there is nothing to size; it fills the
+  // parent's client area when it arrives.
+  if (engine.core->controller) engine.core->controller->put_Bounds(client_area);
+}
+
+void FocusEngine(Engine& engine) {
+  EngineCore& core = *engine.core;
+  if (core.controller) {
+    core.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  } else {
+    core.focus_pending = true;
+  }
+}
+
+Status EvaluateEngineScript(Engine& engine, std::string script) {
+  EngineCore& core = *engine.core;
+  if (!core.webview) return Error{"the web view is not ready"};
+  // Submitted, not awaited: the result is of no interest.
+  const auto on_done =
+      webview2::ExecuteScriptCompletedHandler::Make([](HRESULT, LPCWSTR) { return S_OK; });
+  const HRESULT result =
+      core.webview->ExecuteScript(webview2::Widen(script).c_str(), on_done.get());
+  if (FAILED(result)) return Error{webview2::DescribeHresult(result)};
+  return std::nullopt;
+}
+
+void DestroyEngine(Engine* engine) {
+  if (engine == nullptr) return;
+  // Keeps the core alive through teardown even if a handler holds it.
+  const std::shared_ptr<EngineCore> core = engine->core;
+  delete engine;
+  webview2::StopServingLocalOrigin(*core);
+  webview2::DetachPageEvents(*core);
+  if (core->controller) core->controller->Close();
+  core->webview.reset();
+  core->controller.reset();
+  core->environment.reset();
+}
+
+}  // namespace velmora::framework::win32

@@ -1,0 +1,106 @@
+// The page's navigations, new-window requests and title, and the web view's
+// focus, handed to the window layer's callbacks.
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "framework/win32/webview2/engine_core.h"
+#include "framework/win32/webview2/text.h"
+#include "url/url.h"
+
+namespace velmora::webview2 {
+namespace {
+
+std::optional<url::Url> ParseEngineAddress(LPWSTR uri) {
+  const std::string text = TakeEngineString(uri);
+  return url::Parse(text);
+}
+
+// Top-level navigations, server redirects included. An address that does
+// not parse as an absolute URL goes ahead without asking.
+HRESULT OnNavigationStarting(const WeakCore& weak, ICoreWebView2NavigationStartingEventArgs* args) {
+  const std::shared_ptr<EngineCore> core = weak.lock();
+  if (!core || args == nullptr || !core->events.on_navigation) return S_OK;
+  LPWSTR uri = nullptr;
+  if (FAILED(args->get_Uri(&uri))) return S_OK;
+  const std::optional<url::Url> target = ParseEngineAddress(uri);
+  if (target && !core->events.on_navigation(*target)) args->put_Cancel(TRUE);
+  return S_OK;
+}
+
+// Deny marks the request handled without a window, so none opens; Allow
+// leaves it to the engine, which opens a popup of its own. An address that
+// does not parse is denied without asking.
+HRESULT OnNewWindowRequested(const WeakCore& weak, ICoreWebView2NewWindowRequestedEventArgs* args) {
+  const std::shared_ptr<EngineCore> core = weak.lock();
+  if (!core || args == nullptr) return S_OK;
+  LPWSTR uri = nullptr;
+  std::optional<url::Url> target;
+  if (SUCCEEDED(args->get_Uri(&uri))) target = ParseEngineAddress(uri);
+  if (!target) return args->put_Handled(TRUE);
+  if (!core->events.on_new_window) return S_OK;
+  const framework::NewWindowAnswer answer =
+      core->events.on_new_window(std::move(*target), framework::WindowFeatures{});
+  if (answer == framework::NewWindowAnswer::Deny) args->put_Handled(TRUE);
+  return S_OK;
+}
+
+HRESULT OnDocumentTitleChanged(const WeakCore& weak, ICoreWebView2* sender) {
+  const std::shared_ptr<EngineCore> core = weak.lock();
+  if (!core || sender == nullptr || !core->events.on_document_title) return S_OK;
+  LPWSTR title = nullptr;
+  if (FAILED(sender->get_DocumentTitle(&title))) return S_OK;
+  core->events.on_document_title(TakeEngineString(title));
+  return S_OK;
+}
+
+HRESULT OnFocusChanged(const WeakCore& weak, bool gained) {
+  const std::shared_ptr<EngineCore> core = weak.lock();
+  if (core && core->events.on_focus) core->events.on_focus(gained);
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT AttachPageEvents(EngineCore& core, const WeakCore& weak) {
+  const auto navigation = NavigationStartingHandler::Make(
+      [weak](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+        return OnNavigationStarting(weak, args);
+      });
+  const auto new_window = NewWindowRequestedHandler::Make(
+      [weak](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+        return OnNewWindowRequested(weak, args);
+      });
+  const auto title = DocumentTitleChangedHandler::Make(
+      [weak](ICoreWebView2* sender, IUnknown*) { return OnDocumentTitleChanged(weak, sender); });
+  const auto got_focus = FocusChangedHandler::Make(
+      [weak](ICoreWebView2Controller*, IUnknown*) { return OnFocusChanged(weak, true); });
+  const auto lost_focus = FocusChangedHandler::Make(
+      [weak](ICoreWebView2Controller*, IUnknown*) { return OnFocusChanged(weak, false); });
+
+  HRESULT result = core.webview->add_NavigationStarting(navigation.get(), &core.navigation_starting);
+  if (SUCCEEDED(result)) {
+    result = core.webview->add_NewWindowRequested(new_window.get(), &core.new_window_requested);
+  }
+  if (SUCCEEDED(result)) {
+    result = core.webview->add_DocumentTitleChanged(title.get(), &core.document_title_changed);
+  }
+  if (SUCCEEDED(result)) result = core.controller->add_GotFocus(got_focus.get(), &core.got_focus);
+  if (SUCCEEDED(result)) result = core.controller->add_LostFocus(lost_focus.get(), &core.lost_focus);
+  return result;
+}
+
+void DetachPageEvents(EngineCore& core) {
+  if (core.webview) {
+    core.webview->remove_NavigationStarting(core.navigation_starting);
+    core.webview->remove_NewWindowRequested(core.new_window_requested);
+    core.webview->remove_DocumentTitleChanged(core.document_title_changed);
+  }
+  if (core.controller) {
+    core.controller->remove_GotFocus(core.got_focus);
+    core.controller->remove_LostFocus(core.lost_focus);
+  }
+}
+
+}  // namespace velmora::webview2

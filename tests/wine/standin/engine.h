@@ -1,0 +1,260 @@
+// The stand-in engine's objects: instead of rendering pages, it raises the
+// documented WebView2 events as the test script says and writes down what
+// the host answers.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "object.h"
+#include "record.h"
+
+namespace velmora::standin {
+
+// Runs `task` later on the engine's thread, through the message loop, as
+// the engine delivers its completions and events.
+void PostTask(std::function<void()> task);
+// Starts the test script once the host has navigated the first time.
+void StartScript();
+
+class Settings final : public Object<ICoreWebView2Settings, webview2::kIidSettings> {
+ public:
+  HRESULT STDMETHODCALLTYPE get_IsScriptEnabled(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_IsWebMessageEnabled(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_AreDefaultScriptDialogsEnabled(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_AreDefaultScriptDialogsEnabled(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_IsStatusBarEnabled(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_AreDevToolsEnabled(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_AreDefaultContextMenusEnabled(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_AreHostObjectsAllowed(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL value) override;
+
+ private:
+  // The engine's documented defaults: everything on.
+  BOOL script_ = TRUE, web_message_ = TRUE, dialogs_ = TRUE, status_bar_ = TRUE,
+       dev_tools_ = TRUE, context_menus_ = TRUE, host_objects_ = TRUE;
+};
+
+// A response the host made through CreateWebResourceResponse.
+class WebResourceResponse final
+    : public Object<ICoreWebView2WebResourceResponse, webview2::kIidWebResourceResponse> {
+ public:
+  WebResourceResponse(IStream* content, int status, std::wstring reason, std::wstring headers);
+  // The stand-in's own object behind an interface pointer, or null for one
+  // the stand-in did not make.
+  static WebResourceResponse* Of(ICoreWebView2WebResourceResponse* response);
+
+  ComRef<IStream> content;
+  int status;
+  std::wstring reason;
+  std::wstring headers;
+
+ private:
+  ~WebResourceResponse() override;
+};
+
+class WebView final : public Object<ICoreWebView2, webview2::kIidCoreWebView2> {
+ public:
+  bool RaiseNavigationStarting(const std::wstring& uri, bool redirected, UINT64 id);
+  bool RaiseNewWindowRequested(const std::wstring& uri);
+  void RaiseDocumentTitleChanged(std::wstring title);
+  void RaiseWebResourceRequested(const std::wstring& uri);
+  void Close();
+
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
+  HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                   EventRegistrationToken* token) override {
+    return navigation_starting_.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) override {
+    return navigation_starting_.Remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler*,
+                                               EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_SourceChanged(ICoreWebView2SourceChangedEventHandler*,
+                                              EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_HistoryChanged(ICoreWebView2HistoryChangedEventHandler*,
+                                               EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler*,
+                                                    EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler*,
+                                                        EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(ICoreWebView2NavigationCompletedEventHandler*,
+                                                         EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler*,
+                                                    EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler*,
+                                                    EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                              EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR javaScript, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*) override;
+  HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR javaScript,
+                                          ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*,
+                                           ICoreWebView2CapturePreviewCompletedHandler*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR) override;
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR) override;
+  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler*,
+                                                   EventRegistrationToken*) override;
+  HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+      LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* value) override;
+  HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GoBack() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GoForward() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(
+      LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Stop() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                                   EventRegistrationToken* token) override {
+    return new_window_requested_.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override {
+    return new_window_requested_.Remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+    return document_title_changed_.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) override {
+    return document_title_changed_.Remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) override;
+  HRESULT STDMETHODCALLTYPE AddHostObjectToScript(LPCWSTR name, VARIANT*) override;
+  HRESULT STDMETHODCALLTYPE RemoveHostObjectFromScript(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+      ICoreWebView2ContainsFullScreenElementChangedEventHandler*, EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+    return web_resource_requested_.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override {
+    return web_resource_requested_.Remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override;
+
+ private:
+  ComRef<Settings> settings_{new Settings};
+  std::wstring source_;
+  std::wstring title_;
+  std::vector<std::wstring> filters_;
+  bool closed_ = false;
+  EventList<ICoreWebView2NavigationStartingEventHandler> navigation_starting_;
+  EventList<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested_;
+  EventList<ICoreWebView2DocumentTitleChangedEventHandler> document_title_changed_;
+  EventList<ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested_;
+};
+
+class Controller final : public Object<ICoreWebView2Controller, webview2::kIidController> {
+ public:
+  explicit Controller(HWND parent);
+
+  HWND parent() const { return parent_; }
+  WebView& webview() { return *webview_.get(); }
+  // The child window tells its focus changes.
+  void RaiseFocusChanged(bool gained);
+
+  HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) override;
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override;
+  HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override;
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override;
+  HRESULT STDMETHODCALLTYPE get_ZoomFactor(double*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_ZoomFactor(double) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler*,
+                                                  EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor(RECT, double) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
+  HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler*,
+                                                   EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler* handler,
+                                         EventRegistrationToken* token) override {
+    return got_focus_.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken token) override {
+    return got_focus_.Remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler* handler,
+                                          EventRegistrationToken* token) override {
+    return lost_focus_.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken token) override {
+    return lost_focus_.Remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler*,
+                                                      EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override;
+  HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Close() override;
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webview) override;
+
+ private:
+  ~Controller() override;
+
+  HWND parent_;
+  HWND child_ = nullptr;
+  RECT bounds_{};
+  BOOL visible_ = TRUE;
+  bool closed_ = false;
+  ComRef<WebView> webview_{new WebView};
+  EventList<ICoreWebView2FocusChangedEventHandler> got_focus_;
+  EventList<ICoreWebView2FocusChangedEventHandler> lost_focus_;
+};
+
+// The controller the script drives: the most recent one, while it is open.
+Controller* CurrentController();
+
+class Environment final : public Object<ICoreWebView2Environment, webview2::kIidEnvironment> {
+ public:
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+      HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int statusCode,
+                                                      LPCWSTR reasonPhrase, LPCWSTR headers,
+                                                      ICoreWebView2WebResourceResponse** response) override;
+  HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* versionInfo) override;
+  HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(ICoreWebView2NewBrowserVersionAvailableEventHandler*,
+                                                           EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken) override { return E_NOTIMPL; }
+};
+
+// A string handed out to the host, which frees it with CoTaskMemFree.
+LPWSTR EngineString(const std::wstring& text);
+
+}  // namespace velmora::standin

@@ -1,0 +1,394 @@
+// The stand-in's ICoreWebView2: records what the host sets and asks for, and
+// raises the page's events with documented event arguments.
+#include <objbase.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "engine.h"
+
+namespace velmora::standin {
+namespace {
+
+std::string Flag(BOOL value) { return value ? "1" : "0"; }
+
+class NavigationStartingArgs final
+    : public Object<ICoreWebView2NavigationStartingEventArgs, webview2::kIidNavigationStartingEventArgs> {
+ public:
+  NavigationStartingArgs(std::wstring uri, bool redirected, UINT64 id)
+      : uri_(std::move(uri)), redirected_(redirected), id_(id) {}
+  bool cancelled() const { return cancel_ != FALSE; }
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    *uri = EngineString(uri_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+    *value = redirected_ ? FALSE : TRUE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override {
+    *value = redirected_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+    *cancel = cancel_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+    cancel_ = cancel;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+    *id = id_;
+    return S_OK;
+  }
+
+ private:
+  std::wstring uri_;
+  bool redirected_;
+  UINT64 id_;
+  BOOL cancel_ = FALSE;
+};
+
+class NewWindowRequestedArgs final
+    : public Object<ICoreWebView2NewWindowRequestedEventArgs, webview2::kIidNewWindowRequestedEventArgs> {
+ public:
+  explicit NewWindowRequestedArgs(std::wstring uri) : uri_(std::move(uri)) {}
+  bool handled() const { return handled_ != FALSE; }
+  bool supplied_window() const { return static_cast<bool>(new_window_); }
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    *uri = EngineString(uri_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* window) override {
+    new_window_ = ComRef<ICoreWebView2>::Retain(window);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** window) override {
+    *window = new_window_.get();
+    if (*window != nullptr) (*window)->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    handled_ = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+    *handled = handled_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+    *value = TRUE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_WindowFeatures(ICoreWebView2WindowFeatures**) override {
+    return E_NOTIMPL;
+  }
+
+ private:
+  std::wstring uri_;
+  BOOL handled_ = FALSE;
+  ComRef<ICoreWebView2> new_window_;
+};
+
+class WebResourceRequest final
+    : public Object<ICoreWebView2WebResourceRequest, webview2::kIidWebResourceRequest> {
+ public:
+  explicit WebResourceRequest(std::wstring uri) : uri_(std::move(uri)) {}
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    *uri = EngineString(uri_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Uri(LPCWSTR uri) override {
+    uri_ = uri;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override {
+    *method = EngineString(L"GET");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Method(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {
+    *content = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Content(IStream*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders**) override {
+    return E_NOTIMPL;
+  }
+
+ private:
+  std::wstring uri_;
+};
+
+class WebResourceRequestedArgs final
+    : public Object<ICoreWebView2WebResourceRequestedEventArgs,
+                    webview2::kIidWebResourceRequestedEventArgs> {
+ public:
+  explicit WebResourceRequestedArgs(std::wstring uri) : request_(new WebResourceRequest(std::move(uri))) {}
+  ICoreWebView2WebResourceResponse* response() const { return response_.get(); }
+
+  HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
+    *request = request_.get();
+    (*request)->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** response) override {
+    *response = response_.get();
+    if (*response != nullptr) (*response)->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) override {
+    response_ = ComRef<ICoreWebView2WebResourceResponse>::Retain(response);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) override {
+    *context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT;
+    return S_OK;
+  }
+
+ private:
+  ComRef<WebResourceRequest> request_;
+  ComRef<ICoreWebView2WebResourceResponse> response_;
+};
+
+// A filter's "*" matches any run of characters.
+bool Matches(std::wstring_view pattern, std::wstring_view text) {
+  if (pattern.empty()) return text.empty();
+  if (pattern.front() == L'*') {
+    for (std::size_t skip = 0; skip <= text.size(); ++skip) {
+      if (Matches(pattern.substr(1), text.substr(skip))) return true;
+    }
+    return false;
+  }
+  return !text.empty() && pattern.front() == text.front() && Matches(pattern.substr(1), text.substr(1));
+}
+
+std::string ReadAll(IStream* stream) {
+  std::string bytes;
+  if (stream == nullptr) return bytes;
+  LARGE_INTEGER start{};
+  stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  char buffer[4096];
+  ULONG read = 0;
+  while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &read)) && read > 0) bytes.append(buffer, read);
+  return bytes;
+}
+
+std::string Hex(std::string_view bytes) {
+  std::string hex;
+  char digits[4];
+  for (const char c : bytes) {
+    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
+    hex += digits;
+  }
+  return hex;
+}
+
+std::set<WebResourceResponse*>& LiveResponses() {
+  static std::set<WebResourceResponse*> responses;
+  return responses;
+}
+
+}  // namespace
+
+LPWSTR EngineString(const std::wstring& text) {
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+  if (copy != nullptr) std::memcpy(copy, text.c_str(), bytes);
+  return copy;
+}
+
+WebResourceResponse::WebResourceResponse(IStream* content_stream, int status_code,
+                                         std::wstring reason_phrase, std::wstring header_text)
+    : content(ComRef<IStream>::Retain(content_stream)),
+      status(status_code),
+      reason(std::move(reason_phrase)),
+      headers(std::move(header_text)) {
+  LiveResponses().insert(this);
+}
+
+WebResourceResponse::~WebResourceResponse() { LiveResponses().erase(this); }
+
+WebResourceResponse* WebResourceResponse::Of(ICoreWebView2WebResourceResponse* response) {
+  for (WebResourceResponse* live : LiveResponses()) {
+    if (static_cast<ICoreWebView2WebResourceResponse*>(live) == response) return live;
+  }
+  return nullptr;
+}
+
+// --- Settings ----------------------------------------------------------------
+
+#define VELMORA_STANDIN_SETTING(Name, member)                           \
+  HRESULT Settings::get_##Name(BOOL* value) {                           \
+    *value = member;                                                    \
+    return S_OK;                                                        \
+  }                                                                     \
+  HRESULT Settings::put_##Name(BOOL value) {                            \
+    member = value;                                                     \
+    Record("setting " #Name " " + Flag(value));                         \
+    return S_OK;                                                        \
+  }
+VELMORA_STANDIN_SETTING(IsScriptEnabled, script_)
+VELMORA_STANDIN_SETTING(IsWebMessageEnabled, web_message_)
+VELMORA_STANDIN_SETTING(AreDefaultScriptDialogsEnabled, dialogs_)
+VELMORA_STANDIN_SETTING(IsStatusBarEnabled, status_bar_)
+VELMORA_STANDIN_SETTING(AreDevToolsEnabled, dev_tools_)
+VELMORA_STANDIN_SETTING(AreDefaultContextMenusEnabled, context_menus_)
+VELMORA_STANDIN_SETTING(AreHostObjectsAllowed, host_objects_)
+#undef VELMORA_STANDIN_SETTING
+
+// --- WebView -------------------------------------------------------------
+
+HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
+  if (settings == nullptr) return E_POINTER;
+  *settings = settings_.get();
+  (*settings)->AddRef();
+  return S_OK;
+}
+
+HRESULT WebView::get_Source(LPWSTR* uri) {
+  *uri = EngineString(source_);
+  return S_OK;
+}
+
+// Navigate returns at once; the navigation's events follow from the loop.
+HRESULT WebView::Navigate(LPCWSTR uri) {
+  if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  const std::wstring target = uri;
+  Record("navigate-call " + Escape(Utf8(target)));
+  AddRef();
+  PostTask([this, target] {
+    RaiseNavigationStarting(target, false, 1);
+    StartScript();
+    Release();
+  });
+  return S_OK;
+}
+
+bool WebView::RaiseNavigationStarting(const std::wstring& uri, bool redirected, UINT64 id) {
+  ComRef<NavigationStartingArgs> args(new NavigationStartingArgs(uri, redirected, id));
+  navigation_starting_.Raise(static_cast<ICoreWebView2*>(this),
+                             static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
+  const bool cancelled = args->cancelled();
+  Record("navigation " + Escape(Utf8(uri)) + " redirected=" + (redirected ? "1" : "0") +
+         " cancel=" + (cancelled ? "1" : "0"));
+  if (!cancelled) source_ = uri;
+  return !cancelled;
+}
+
+bool WebView::RaiseNewWindowRequested(const std::wstring& uri) {
+  ComRef<NewWindowRequestedArgs> args(new NewWindowRequestedArgs(uri));
+  new_window_requested_.Raise(static_cast<ICoreWebView2*>(this),
+                              static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
+  Record("new-window " + Escape(Utf8(uri)) + " handled=" + (args->handled() ? "1" : "0") +
+         " window=" + (args->supplied_window() ? "1" : "0"));
+  return args->handled();
+}
+
+void WebView::RaiseDocumentTitleChanged(std::wstring title) {
+  title_ = std::move(title);
+  document_title_changed_.Raise(static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
+}
+
+void WebView::RaiseWebResourceRequested(const std::wstring& uri) {
+  bool filtered = false;
+  for (const std::wstring& filter : filters_) filtered = filtered || Matches(filter, uri);
+  if (!filtered) {
+    Record("resource " + Escape(Utf8(uri)) + " unfiltered");
+    return;
+  }
+  ComRef<WebResourceRequestedArgs> args(new WebResourceRequestedArgs(uri));
+  web_resource_requested_.Raise(static_cast<ICoreWebView2*>(this),
+                                static_cast<ICoreWebView2WebResourceRequestedEventArgs*>(args.get()));
+  const WebResourceResponse* response = WebResourceResponse::Of(args->response());
+  if (response == nullptr) {
+    Record("resource " + Escape(Utf8(uri)) + " unanswered");
+    return;
+  }
+  Record("resource " + Escape(Utf8(uri)) + " status=" + std::to_string(response->status) +
+         " reason=" + Escape(Utf8(response->reason)) + " headers=" + Escape(Utf8(response->headers)) +
+         " body=" + Hex(ReadAll(response->content.get())));
+}
+
+void WebView::Close() {
+  closed_ = true;
+  navigation_starting_.Clear();
+  new_window_requested_.Clear();
+  document_title_changed_.Clear();
+  web_resource_requested_.Clear();
+}
+
+HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
+    LPCWSTR javaScript, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*) {
+  Record("document-script " + Escape(Utf8(javaScript)));
+  return E_NOTIMPL;
+}
+
+// Scripts are not run, only written down: the record is the page's view of
+// what the host asked it to do.
+HRESULT WebView::ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCompletedHandler* handler) {
+  if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  if (javaScript == nullptr) return E_POINTER;
+  Record("script " + Escape(Utf8(javaScript)));
+  if (handler != nullptr) {
+    handler->AddRef();
+    PostTask([handler] {
+      handler->Invoke(S_OK, L"{}");
+      handler->Release();
+    });
+  }
+  return S_OK;
+}
+
+HRESULT WebView::PostWebMessageAsJson(LPCWSTR message) {
+  Record("post-web-message " + Escape(Utf8(message)));
+  return E_NOTIMPL;
+}
+
+HRESULT WebView::PostWebMessageAsString(LPCWSTR message) {
+  Record("post-web-message " + Escape(Utf8(message)));
+  return E_NOTIMPL;
+}
+
+HRESULT WebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler*,
+                                        EventRegistrationToken*) {
+  Record("add WebMessageReceived");
+  return E_NOTIMPL;
+}
+
+HRESULT WebView::get_BrowserProcessId(UINT32* value) {
+  *value = GetCurrentProcessId();
+  return S_OK;
+}
+
+HRESULT WebView::get_DocumentTitle(LPWSTR* title) {
+  if (title == nullptr) return E_POINTER;
+  *title = EngineString(title_);
+  return S_OK;
+}
+
+HRESULT WebView::AddHostObjectToScript(LPCWSTR name, VARIANT*) {
+  Record("host-object " + Escape(Utf8(name)));
+  return E_NOTIMPL;
+}
+
+HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri,
+                                               COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) {
+  if (uri == nullptr) return E_POINTER;
+  filters_.emplace_back(uri);
+  Record("filter " + Escape(Utf8(uri)) + " context=" + std::to_string(static_cast<int>(resourceContext)));
+  return S_OK;
+}
+
+}  // namespace velmora::standin
