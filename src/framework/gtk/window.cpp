@@ -41,7 +41,7 @@ void OnDestroy(GtkWidget*, gpointer data) {
   App& app = *window.app;
   // Dropping the record releases the handlers and what they hold.
   std::erase_if(app.windows, [&window](const auto& owned) { return owned.get() == &window; });
-  if (app.windows.empty()) gtk_main_quit();
+  if (app.windows.empty() && gtk_main_level() > 0) gtk_main_quit();
 }
 
 void OnTitle(GObject*, GParamSpec*, gpointer data) {

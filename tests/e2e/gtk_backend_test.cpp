@@ -1,0 +1,226 @@
+// Tests of the GTK backend itself: the context thread, the data directory,
+// the window icon, and (in the engine) the local origin and the run's end.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "assets.h"
+#include "config.h"
+#include "framework/framework.h"
+#include "framework/gtk/state.h"
+
+namespace velmora::framework {
+namespace {
+
+TEST(RunOnThreadWithStack, RunsTheWorkOnceOnAThreadWithTheReservedStackAndWaits) {
+  int runs = 0;
+  std::size_t stack_size = 0;
+  std::thread::id worker;
+  Status status = RunOnThreadWithStack(8 * 1024 * 1024, [&] {
+    ++runs;
+    worker = std::this_thread::get_id();
+    pthread_attr_t attributes;
+    pthread_getattr_np(pthread_self(), &attributes);
+    pthread_attr_getstacksize(&attributes, &stack_size);
+    pthread_attr_destroy(&attributes);
+  });
+  ASSERT_FALSE(status) << status->text;
+  EXPECT_EQ(runs, 1);
+  EXPECT_NE(worker, std::this_thread::get_id());
+  EXPECT_GE(stack_size, 8u * 1024 * 1024);
+}
+
+TEST(RunOnThreadWithStack, ReportsTheSystemErrorWhenTheThreadCannotBeCreated) {
+  bool ran = false;
+  // No machine reserves a petabyte of stack.
+  Status status = RunOnThreadWithStack(std::size_t{1} << 50, [&] { ran = true; });
+  ASSERT_TRUE(status);
+  EXPECT_FALSE(ran);
+  EXPECT_NE(status->text.find("(os error "), std::string::npos) << status->text;
+}
+
+class LocalDataDirectoryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
+      if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
+    }
+    app_.context.config = &ShippedShellConfig();
+  }
+  void TearDown() override {
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("HOME");
+    for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+  }
+  static void Set(const char* name, const char* value) {
+    if (value) setenv(name, value, 1); else unsetenv(name);
+  }
+  App app_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(LocalDataDirectoryTest, FollowsTheXdgDataHomeThenHomeAndRefusesRelativePaths) {
+  struct Case {
+    const char* xdg_data_home;
+    const char* home;
+    const char* expected;  // null: "unknown path"
+  };
+  const Case cases[] = {
+      {"/data/alice", "/home/alice", "/data/alice/ir.corvane.velmora"},
+      {nullptr, "/home/bob", "/home/bob/.local/share/ir.corvane.velmora"},
+      {"", "/home/bob", "/home/bob/.local/share/ir.corvane.velmora"},
+      {"relative/data", "/home/carol", "/home/carol/.local/share/ir.corvane.velmora"},
+      {"relative/data", "relative-home", nullptr},
+      {nullptr, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    Set("XDG_DATA_HOME", c.xdg_data_home);
+    Set("HOME", c.home);
+    Result<std::filesystem::path> result = LocalDataDirectory(app_);
+    if (c.expected) {
+      ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(result)) << c.home;
+      EXPECT_EQ(std::get<std::filesystem::path>(result), std::filesystem::path(c.expected));
+    } else {
+      ASSERT_TRUE(std::holds_alternative<Error>(result));
+      EXPECT_EQ(std::get<Error>(result).text, "unknown path");
+    }
+  }
+}
+
+TEST(LoadDefaultWindowIcon, IsTheApplicationIconAsStraightRgba) {
+  GdkPixbuf* file = gdk_pixbuf_new_from_file(VELMORA_ICON_PNG, nullptr);
+  if (file == nullptr) GTEST_SKIP() << "no application icon at " << VELMORA_ICON_PNG;
+  GdkPixbuf* expected = gdk_pixbuf_add_alpha(file, FALSE, 0, 0, 0);
+  std::optional<Icon> icon = LoadDefaultWindowIcon();
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->width, 128);
+  EXPECT_EQ(icon->height, 128);
+  ASSERT_EQ(icon->rgba.size(), 128u * 128u * 4u);
+  const int stride = gdk_pixbuf_get_rowstride(expected);
+  const guint8* pixels = gdk_pixbuf_read_pixels(expected);
+  for (int row = 0; row < 128; ++row) {
+    ASSERT_EQ(0, std::memcmp(icon->rgba.data() + row * 128 * 4, pixels + row * stride, 128 * 4))
+        << "row " << row;
+  }
+  g_object_unref(expected);
+  g_object_unref(file);
+}
+
+// --- In the engine: these need a display. ----------------------------------
+
+AppContext TestContext() {
+  return AppContext{.config = &ShippedShellConfig(), .package = {}, .page_access = nullptr,
+                    .assets = &ShippedAssetTable(), .default_window_icon = std::nullopt};
+}
+
+void QuitSoon() {
+  g_idle_add([](gpointer) -> gboolean { gtk_main_quit(); return G_SOURCE_REMOVE; }, nullptr);
+}
+
+TEST(BuildAndRunInEngine, ASetupErrorEndsTheRunWithNoWindowLeft) {
+  AppBuilder builder = DefaultAppBuilder();
+  int calls = 0;
+  builder.setup = [&calls](App& app) -> Status {
+    ++calls;
+    WebViewWindowDescription description{.label = "main",
+                                         .start_url = *url::Parse("about:blank"),
+                                         .title = "doomed",
+                                         .inner_size = {400, 300},
+                                         .min_inner_size = {100, 100},
+                                         .profile_directory = std::filesystem::path(testing::TempDir()) / "setup-error-profile",
+                                         .on_navigation = {},
+                                         .on_new_window = {},
+                                         .on_document_title = {}};
+    EXPECT_FALSE(BuildWebViewWindow(app, std::move(description)));
+    EXPECT_NE(FindWebViewWindow(app, "main"), nullptr);
+    return Error{"boom"};
+  };
+  RunEnd end = BuildAndRun(std::move(builder), TestContext());
+  ASSERT_TRUE(std::holds_alternative<SetupFailed>(end));
+  EXPECT_EQ(std::get<SetupFailed>(end).error.text, "boom");
+  EXPECT_EQ(calls, 1);
+}
+
+// The fallback page, fetched by itself at the local origin. The findings go
+// out through the document title, in chunks: WebKit caps a title's length.
+constexpr const char* kProbeLocalOrigin = R"(
+(async () => {
+  const response = await fetch("/index.html");
+  const bytes = new Uint8Array(await response.arrayBuffer());
+  let binary = "";
+  for (const byte of bytes) binary += String.fromCharCode(byte);
+  const encoded = btoa(binary);
+  const headers = [...response.headers.keys()].sort().join(",");
+  const missing = (await fetch("/missing.html")).status;
+  window.probeChunks = [];
+  for (let i = 0; i < encoded.length; i += 600) window.probeChunks.push(encoded.slice(i, i + 600));
+  window.showChunk = (i) => {
+    document.title = i < probeChunks.length ? "chunk|" + probeChunks[i] : "done";
+  };
+  document.title = ["probe", response.status, headers, missing].join("|");
+})().catch((error) => { document.title = "probe-error|" + error; });
+)";
+
+TEST(LocalOriginInEngine, ServesTheFallbackPageByteExactWithoutExtraHeaders) {
+  std::vector<std::string> titles;
+  std::vector<std::string> navigations;
+  std::string probe;
+  std::string encoded;
+  int chunks = 0;
+  AppBuilder builder = DefaultAppBuilder();
+  builder.setup = [&](App& app) -> Status {
+    WebViewWindowDescription description{
+        .label = "main",
+        .start_url = *url::Parse("velmora://localhost/index.html"),
+        .title = "local origin",
+        .inner_size = {400, 300},
+        .min_inner_size = {100, 100},
+        .profile_directory = std::filesystem::path(testing::TempDir()) / "local-origin-profile",
+        .on_navigation = [&navigations](const url::Url& url) {
+          navigations.emplace_back(url.href());
+          return true;
+        },
+        .on_new_window = {},
+        .on_document_title = [&](WebViewWindow& window, std::string title) {
+          titles.push_back(title);
+          if (titles.size() == 1) EvaluateScript(window, kProbeLocalOrigin);
+          if (title.starts_with("probe")) probe = title;
+          if (title.starts_with("chunk|")) encoded += title.substr(6);
+          if (title.starts_with("probe|") || title.starts_with("chunk|")) {
+            EvaluateScript(window, "showChunk(" + std::to_string(chunks++) + ")");
+          } else if (title == "done" || title.starts_with("probe-error")) {
+            QuitSoon();
+          }
+        }};
+    return BuildWebViewWindow(app, std::move(description));
+  };
+  guint timeout = g_timeout_add_seconds(
+      30, [](gpointer) -> gboolean { gtk_main_quit(); return G_SOURCE_REMOVE; }, nullptr);
+  RunEnd end = BuildAndRun(std::move(builder), TestContext());
+  g_source_remove(timeout);
+  ASSERT_TRUE(std::holds_alternative<Closed>(end));
+  ASSERT_FALSE(titles.empty()) << "the local page never loaded";
+  EXPECT_EQ(titles.front(), "ولمورا | Velmora");
+  EXPECT_EQ(navigations, std::vector<std::string>{"velmora://localhost/index.html"});
+
+  ASSERT_TRUE(probe.starts_with("probe|")) << probe;
+  // Status, the response's header names, and the status of an unknown key.
+  EXPECT_EQ(probe.substr(0, 10), "probe|200|");
+  EXPECT_EQ(probe.find("content-security-policy"), std::string::npos) << probe;
+  EXPECT_TRUE(probe.ends_with("|404")) << probe;
+  gsize length = 0;
+  guchar* decoded = g_base64_decode(encoded.c_str(), &length);
+  const std::string served(reinterpret_cast<const char*>(decoded), length);
+  g_free(decoded);
+  std::optional<std::string> page = LookupAsset(ShippedAssetTable(), "/index.html");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(served, *page);
+}
+
+}  // namespace
+}  // namespace velmora::framework

@@ -1,0 +1,430 @@
+"""The pieces every end-to-end test of the Linux shell stands on.
+
+- A display of its own: Xvfb plus openbox (a window manager, so that
+  focus moves the way it does on a desktop).
+- A local HTTPS service for host velmora.test on a loopback address of the
+  test's own, with a test CA and certificate made by openssl at test time.
+  Its pages report to it (POST /report) and can wait for the test
+  (GET /wait/<name>), so a test drives and observes the page.
+- A recording handler registered as the desktop's default for mailto:, tel:
+  and https: in temporary XDG directories, reached through GIO like any
+  desktop application.
+- The shell run in a private mount namespace (unshare -m) where /etc/hosts
+  and the CA bundle are test files bind-mounted over the machine's own: the
+  machine itself is never changed.
+"""
+
+import http.server
+import json
+import os
+import shutil
+import signal
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SERVICE_DIR = os.path.join(HERE, "service")
+SHELL = os.environ.get("VELMORA_E2E_SHELL", "")
+OUTPUT_DIR = os.environ.get("VELMORA_E2E_OUTPUT", tempfile.gettempdir())
+SERVICE_HOST = "velmora.test"
+SERVICE_PORT = 8443  # the port of the test build's start URL
+MAIN_TITLE = "ولمورا | Velmora"
+TIMEOUT = 30.0
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, check=True, capture_output=True, text=True, **kwargs)
+
+
+def wait_until(predicate, timeout=TIMEOUT, interval=0.1, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}")
+
+
+def skip_reason():
+    """Why this machine cannot run the end-to-end tests, or None."""
+    if os.geteuid() != 0:
+        return "needs root for unshare -m (private /etc/hosts and CA bundle)"
+    for tool in ("Xvfb", "openbox", "xdotool", "wmctrl", "openssl", "unshare", "import"):
+        if shutil.which(tool) is None:
+            return f"{tool} is not installed"
+    if not SHELL or not os.path.exists(SHELL):
+        return "VELMORA_E2E_SHELL does not name the test build of the shell"
+    return None
+
+
+# --- Display ---------------------------------------------------------------
+
+class Display:
+    """Xvfb with openbox on a display number of its own."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True).returncode == 0,
+                   what="openbox")
+        self.others = []
+
+    def x(self, *command):
+        """Runs an X tool on this display; returns its output."""
+        return subprocess.run(list(command), env=self.env, capture_output=True, text=True).stdout.strip()
+
+    def windows_of(self, pid):
+        return [w for w in self.x("xdotool", "search", "--onlyvisible", "--pid", str(pid)).split() if w]
+
+    def window_name(self, window):
+        return self.x("xdotool", "getwindowname", window)
+
+    def active_window(self):
+        return self.x("xdotool", "getactivewindow")
+
+    def activate(self, window):
+        self.x("xdotool", "windowactivate", "--sync", window)
+        wait_until(lambda: int(self.active_window() or 0) == int(window), what=f"window {window} active")
+
+    def other_window(self):
+        """A second application's window to move the focus to."""
+        other = subprocess.Popen(["xmessage", "-name", "velmora-e2e-other", "another application"],
+                                 env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.others.append(other)
+        found = wait_until(lambda: self.windows_of(other.pid) or
+                           self.x("xdotool", "search", "--onlyvisible", "--classname", "velmora-e2e-other").split(),
+                           what="the other window")
+        return found[0]
+
+    def close(self, window):
+        """Closes a window the way the user does: through the window manager."""
+        self.x("wmctrl", "-i", "-c", hex(int(window)))
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.name, "-window", "root", path], check=True,
+                       capture_output=True)
+        return path
+
+    def stop(self):
+        for process in self.others + [self.wm, self.xvfb]:
+            process.terminate()
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+
+
+# --- HTTPS service ---------------------------------------------------------
+
+def make_certificates(directory):
+    """A test CA and a certificate for velmora.test that it signs."""
+    def openssl(*args):
+        run(["openssl", *args], cwd=directory)
+    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+            "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Velmora Test CA",
+            "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+            "-keyout", "server.key", "-out", "server.csr", "-subj", f"/CN={SERVICE_HOST}")
+    with open(os.path.join(directory, "server.ext"), "w") as ext:
+        ext.write(f"subjectAltName=DNS:{SERVICE_HOST}\nextendedKeyUsage=serverAuth\n"
+                  "basicConstraints=CA:FALSE\n")
+    openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+            "-out", "server.pem", "-days", "2", "-extfile", "server.ext")
+    return os.path.join(directory, "ca.pem")
+
+
+class Service:
+    """The local HTTPS service: static pages from service/, the current
+    scenario script, reports from the page and gates the page waits on."""
+
+    def __init__(self, address, certificate_dir):
+        self.address = address
+        self.scenario = ""
+        self.reports = []
+        self.requests = []
+        self.cookies_seen = []
+        self.lock = threading.Condition()
+        self.gates = {}
+        service = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def send(self, status, body=b"", content_type="text/html; charset=utf-8", headers=()):
+                self.send_response(status)
+                self.send_header("Content-Type", content_type)
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store")
+                for name, value in headers:
+                    self.send_header(name, value)
+                self.end_headers()
+                self.wfile.write(body)
+
+            def do_GET(self):
+                path = self.path.split("?", 1)[0]
+                with service.lock:
+                    service.requests.append(self.path)
+                    service.cookies_seen.append(self.headers.get("Cookie", ""))
+                if path == "/scenario.js":
+                    self.send(200, service.scenario.encode(), "text/javascript")
+                elif path.startswith("/wait/"):
+                    released = service.gate(path[len("/wait/"):]).wait(TIMEOUT)
+                    self.send(200 if released else 504, b"go" if released else b"timeout", "text/plain")
+                elif path == "/redirect-signin":
+                    self.send(302, headers=[("Location", "https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e&redirect=302")])
+                elif path == "/set-cookie":
+                    self.send(200, b"ok", "text/plain",
+                              [("Set-Cookie", "velmora_session=kept-across-restarts; Max-Age=86400; Path=/; Secure")])
+                else:
+                    name = "index.html" if path == "/" else path.lstrip("/")
+                    file = os.path.join(SERVICE_DIR, name)
+                    if "/" in name or not os.path.isfile(file):
+                        self.send(404, b"not found", "text/plain")
+                        return
+                    with open(file, "rb") as page:
+                        body = page.read()
+                    kind = "text/javascript" if name.endswith(".js") else "text/html; charset=utf-8"
+                    self.send(200, body, kind)
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                body = self.rfile.read(length)
+                if self.path == "/report":
+                    with service.lock:
+                        service.reports.append(json.loads(body))
+                        service.lock.notify_all()
+                self.send(204)
+
+        class Server(http.server.ThreadingHTTPServer):
+            daemon_threads = True
+
+            def handle_error(self, request, client_address):
+                pass  # the engine drops connections at will: not a failure
+
+        self.server = Server((address, SERVICE_PORT), Handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(os.path.join(certificate_dir, "server.pem"),
+                                os.path.join(certificate_dir, "server.key"))
+        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def gate(self, name):
+        with self.lock:
+            return self.gates.setdefault(name, threading.Event())
+
+    def release(self, name):
+        self.gate(name).set()
+
+    def kinds(self):
+        with self.lock:
+            return [report["kind"] for report in self.reports]
+
+    def reports_of(self, kind):
+        with self.lock:
+            return [report for report in self.reports if report["kind"] == kind]
+
+    def wait_report(self, kind, count=1, timeout=TIMEOUT):
+        deadline = time.monotonic() + timeout
+        with self.lock:
+            while True:
+                found = [r for r in self.reports if r["kind"] == kind]
+                if len(found) >= count:
+                    return found[count - 1]
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError(f"no report '{kind}' (#{count}) within {timeout:.0f} s; "
+                                         f"reports: {[r['kind'] for r in self.reports]}")
+                self.lock.wait(left)
+
+    def stop(self):
+        for gate in list(self.gates.values()):
+            gate.set()
+        self.server.shutdown()
+        self.server.server_close()
+
+
+# --- Recording handler -----------------------------------------------------
+
+def register_recorder(root):
+    """Makes a recorder the default for mailto:, tel: and https: in XDG
+    directories under `root`; returns (environment, log path)."""
+    data_home = os.path.join(root, "data")
+    config_home = os.path.join(root, "config")
+    applications = os.path.join(root, "handlers", "applications")
+    for directory in (data_home, config_home, applications):
+        os.makedirs(directory, exist_ok=True)
+    log = os.path.join(root, "handed-over.log")
+    open(log, "w").close()
+    script = os.path.join(root, "recorder.sh")
+    with open(script, "w") as out:
+        out.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{log}"\n')
+    os.chmod(script, 0o755)
+    schemes = ("mailto", "tel", "https")
+    with open(os.path.join(applications, "velmora-e2e-recorder.desktop"), "w") as out:
+        out.write("[Desktop Entry]\nType=Application\nName=Velmora e2e recorder\n"
+                  f"Exec={script} %u\nNoDisplay=true\n"
+                  "MimeType=" + "".join(f"x-scheme-handler/{s};" for s in schemes) + "\n")
+    with open(os.path.join(config_home, "mimeapps.list"), "w") as out:
+        out.write("[Default Applications]\n")
+        for scheme in schemes:
+            out.write(f"x-scheme-handler/{scheme}=velmora-e2e-recorder.desktop\n")
+    env = {
+        "XDG_DATA_HOME": data_home,
+        "XDG_CONFIG_HOME": config_home,
+        # The recorder first; the system's data (GSettings schemas, which the
+        # engine's network stack needs) after it. mimeapps.list above makes
+        # the recorder the default whatever else is installed.
+        "XDG_DATA_DIRS": os.pathsep.join([os.path.join(root, "handlers"), "/usr/local/share", "/usr/share"]),
+    }
+    return env, log
+
+
+# --- The shell in its namespace --------------------------------------------
+
+class Shell:
+    """One run of the shell's test build."""
+
+    def __init__(self, case, env, args=(), hosts=None, ca=None, display=True):
+        self.case = case
+        self.stderr_path = os.path.join(case.root, f"stderr-{time.monotonic_ns()}.txt")
+        wrapper = ["unshare", "-m", "--propagation", "private", "--", "/bin/sh", "-c",
+                   'mount --bind "$VELMORA_E2E_HOSTS" /etc/hosts && '
+                   'mount --bind "$VELMORA_E2E_CA" /etc/ssl/certs/ca-certificates.crt && '
+                   'unset VELMORA_E2E_HOSTS VELMORA_E2E_CA && exec "$0" "$@"', SHELL, *args]
+        full_env = {
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "HOME": case.home,
+            "XDG_RUNTIME_DIR": case.runtime_dir,
+            "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(case.root, "no-bus"),
+            "NO_AT_BRIDGE": "1",
+            "LANG": "C.UTF-8",
+            "VELMORA_E2E_HOSTS": hosts or case.hosts_file,
+            "VELMORA_E2E_CA": ca or case.ca_file,
+        }
+        if display:
+            full_env["DISPLAY"] = case.display.name
+        full_env.update(env)
+        self.stderr = open(self.stderr_path, "w")
+        self.process = subprocess.Popen(wrapper, env=full_env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr,
+                                        start_new_session=True)
+        self.pid = self.process.pid
+
+    def window(self, timeout=TIMEOUT):
+        """The main window, once it is on screen."""
+        display = self.case.display
+        def find():
+            if self.process.poll() is not None:
+                raise AssertionError(f"the shell exited with {self.process.returncode}: {self.stderr_text()}")
+            for window in display.windows_of(self.pid):
+                geometry = display.x("xdotool", "getwindowgeometry", window)
+                if "1360x900" in geometry or display.window_name(window) == MAIN_TITLE:
+                    return window
+            return None
+        return wait_until(find, timeout, what="the main window")
+
+    def wait_exit(self, timeout=TIMEOUT):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the shell did not exit")
+
+    def stderr_text(self):
+        self.stderr.flush()
+        with open(self.stderr_path) as err:
+            return err.read()
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.pid, signal.SIGTERM)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.pid, signal.SIGKILL)
+                self.process.wait()
+        self.stderr.close()
+
+
+class ShellTestCase(unittest.TestCase):
+    """Per test: a display, the service on a loopback address of its own,
+    the recorder, and helpers to run the shell."""
+
+    @classmethod
+    def setUpClass(cls):
+        reason = skip_reason()
+        if reason:
+            raise unittest.SkipTest(reason)
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="velmora-e2e-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.home = os.path.join(self.root, "home")
+        self.runtime_dir = os.path.join(self.root, "runtime")
+        os.makedirs(self.home)
+        os.makedirs(self.runtime_dir, mode=0o700)
+        certificates = os.path.join(self.root, "certificates")
+        os.makedirs(certificates)
+        self.ca_file = make_certificates(certificates)
+        # A loopback address of this test's own, so tests run side by side
+        # on the one port that the test build's start URL names.
+        pid = os.getpid()
+        self.address = f"127.{77}.{(pid >> 8) & 0xff}.{max(pid & 0xff, 1)}"
+        self.hosts_file = os.path.join(self.root, "hosts")
+        with open(self.hosts_file, "w") as hosts:
+            hosts.write(f"127.0.0.1 localhost\n::1 localhost\n{self.address} {SERVICE_HOST}\n")
+        self.display = Display()
+        self.addCleanup(self.display.stop)
+        self.service = Service(self.address, certificates)
+        self.addCleanup(self.service.stop)
+        self.handler_env, self.handed_over_log = register_recorder(os.path.join(self.root, "desktop"))
+        self.shells = []
+
+    def tearDown(self):
+        for shell in self.shells:
+            shell.stop()
+
+    def start_shell(self, scenario="", env=None, **kwargs):
+        self.service.scenario = scenario
+        merged = dict(self.handler_env)
+        merged.update(env or {})
+        shell = Shell(self, merged, **kwargs)
+        self.shells.append(shell)
+        return shell
+
+    def handed_over(self):
+        with open(self.handed_over_log) as log:
+            return [line.rstrip("\n") for line in log if line.strip()]
+
+    def wait_handed_over(self, count, timeout=TIMEOUT):
+        return wait_until(lambda: len(self.handed_over()) >= count and self.handed_over(), timeout,
+                          what=f"{count} hand-over(s); got {self.handed_over()}")
+
+    def output_path(self, name):
+        os.makedirs(OUTPUT_DIR, exist_ok=True)
+        return os.path.join(OUTPUT_DIR, name)
+
+
+def main():
+    unittest.main(module="__main__", verbosity=2)

@@ -1,0 +1,23 @@
+// Shared by the test service's pages: report to the service, wait for the
+// test, and pass console warnings on (the engine keeps the console to itself).
+window.report = (kind, data) =>
+  fetch("/report", {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ kind, data: data === undefined ? null : data, page: location.pathname }),
+  }).catch(() => {});
+window.gate = (name) => fetch("/wait/" + name).then((response) => response.text());
+window.sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+window.clickLink = (href, target) => {
+  const link = document.createElement("a");
+  link.href = href;
+  if (target) link.target = target;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+};
+const originalWarn = console.warn.bind(console);
+console.warn = (...args) => {
+  report("console-warn", args.map((arg) => (arg instanceof Error ? "Error: " + arg.message : String(arg))));
+  originalWarn(...args);
+};

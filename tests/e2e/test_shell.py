@@ -1,0 +1,387 @@
+"""End-to-end tests of the Linux shell in the real engine (WebKitGTK)."""
+
+import os
+import subprocess
+import time
+
+from harness import MAIN_TITLE, SERVICE_HOST, SERVICE_PORT, ShellTestCase, main, wait_until
+
+ORIGIN = f"https://{SERVICE_HOST}:{SERVICE_PORT}"
+
+
+class StartAndClose(ShellTestCase):
+    def test_start_page_loads_screenshot_and_close_exits_zero(self):
+        # Extra arguments change nothing: the shell reads none.
+        shell = self.start_shell("", args=("--ignored", "https://example.invalid/"))
+        window = shell.window()
+        loaded = self.service.wait_report("loaded")
+        self.assertEqual(loaded["data"]["href"], f"{ORIGIN}/index.html")
+        # The start page sets no title: the window keeps its own.
+        self.assertEqual(self.display.window_name(window), MAIN_TITLE)
+        geometry = self.display.x("xdotool", "getwindowgeometry", window)
+        self.assertIn("1360x900", geometry)
+
+        time.sleep(1.0)  # let the page paint
+        picture = self.display.screenshot(self.output_path("start-page.png"))
+        colours = int(subprocess.run(["identify", "-format", "%k", picture], capture_output=True,
+                                     text=True, check=True).stdout)
+        self.assertGreater(colours, 16, "the screenshot is blank")
+        # The Persian heading is drawn: light text pixels over the page's blue.
+        crop = subprocess.run(
+            ["convert", picture, "-fuzz", "10%", "-fill", "black", "-opaque", "#0b3d5c",
+             "-fill", "white", "+opaque", "black", "-format", "%[fx:mean]", "info:"],
+            capture_output=True, text=True, check=True).stdout
+        self.assertGreater(float(crop), 0.001, "no text drawn on the page")
+
+        self.display.close(window)
+        self.assertEqual(shell.wait_exit(), 0)
+        self.assertEqual(shell.stderr_text(), "")
+
+
+class Routing(ShellTestCase):
+    HANDOVERS = """
+    (async () => {
+      await gate("go");
+      location.href = "mailto:someone@example.com?subject=Velmora";
+      await sleep(300);
+      window.open("tel:+982112345678");
+      await sleep(300);
+      clickLink("https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e&via=link");
+      await sleep(300);
+      clickLink("https://ACCOUNTS.Google.COM:443/ServiceLogin?via=capitals");
+      await sleep(300);
+      location.href = "/redirect-signin";
+      await sleep(1000);
+      window.open("https://consent.google.com/ml?via=window-open");
+      await sleep(300);
+      clickLink("mailto:blank-target@example.com", "_blank");
+      await sleep(1000);
+      report("still-here", { href: location.href });
+    })();
+    """
+
+    def test_handovers_reach_the_default_handler_and_the_page_stays(self):
+        shell = self.start_shell(self.HANDOVERS)
+        window = shell.window()
+        self.service.wait_report("loaded")
+        self.service.release("go")
+        still = self.service.wait_report("still-here")
+        self.assertEqual(still["data"]["href"], f"{ORIGIN}/index.html")
+        self.assertEqual(self.handed_over(), [
+            "mailto:someone@example.com?subject=Velmora",
+            "tel:+982112345678",
+            "https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e&via=link",
+            "https://accounts.google.com/ServiceLogin?via=capitals",
+            "https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e&redirect=302",
+            "https://consent.google.com/ml?via=window-open",
+            "mailto:blank-target@example.com",
+        ])
+        self.assertEqual(self.service.kinds().count("loaded"), 1, "the page was reloaded")
+        self.assertEqual(self.display.windows_of(shell.pid), [window], "a window opened")
+        self.assertEqual(shell.stderr_text(), "")
+
+    REFUSED_AND_KEPT = """
+    (async () => {
+      await gate("go");
+      location.href = "http://velmora.test:8443/second.html";
+      await sleep(500);
+      window.open("http://velmora.test:8443/second.html");
+      await sleep(500);
+      location.href = "velmora://localhost/index.html";
+      await sleep(500);
+      location.href = "data:text/html,<script>top.location='/second.html?from=data'</script>";
+      await sleep(500);
+      window.open();
+      await sleep(500);
+      report("still-here", { href: location.href });
+      await gate("https");
+      clickLink("/second.html");
+    })();
+    """
+
+    def test_refused_addresses_leave_no_trace_and_https_stays(self):
+        shell = self.start_shell(self.REFUSED_AND_KEPT)
+        window = shell.window()
+        self.service.wait_report("loaded")
+        self.service.release("go")
+        still = self.service.wait_report("still-here")
+        self.assertEqual(still["data"]["href"], f"{ORIGIN}/index.html")
+        self.assertEqual(self.handed_over(), [])
+        self.assertEqual(self.service.reports_of("second-loaded"), [])
+        self.assertEqual(self.display.windows_of(shell.pid), [window])
+        self.service.release("https")
+        second = self.service.wait_report("second-loaded")
+        self.assertEqual(second["data"]["href"], f"{ORIGIN}/second.html")
+        wait_until(lambda: self.display.window_name(window) == "Second page", what="the second page's title")
+        self.assertEqual(shell.stderr_text(), "")
+
+    POPUP = """
+    (async () => {
+      await gate("go");
+      window.open("/second.html", "_blank", "width=500,height=400");
+    })();
+    """
+
+    def test_allowed_popup_opens_in_its_own_window_and_closes_with_the_main_window(self):
+        shell = self.start_shell(self.POPUP)
+        window = shell.window()
+        self.service.wait_report("loaded")
+        self.service.release("go")
+        second = self.service.wait_report("second-loaded")
+        self.assertTrue(second["data"]["opened"])
+        popup = wait_until(lambda: [w for w in self.display.windows_of(shell.pid) if w != window],
+                           what="the popup window")
+        self.assertEqual(len(popup), 1)
+        self.display.close(window)
+        self.assertEqual(shell.wait_exit(), 0)
+
+    FLOOD = """
+    (async () => {
+      await gate("go");
+      for (let i = 0; i < 30; ++i) window.open("tel:+1000" + String(i).padStart(2, "0"));
+      for (let i = 0; i < 200; ++i) window.open("http://velmora.test/flood/" + i);
+      for (let i = 0; i < 200; ++i) location.href = "http://velmora.test/flood/" + i;
+      await sleep(2000);
+      report("still-here", { href: location.href });
+    })();
+    """
+
+    def test_a_flood_of_requests_gets_one_decision_each(self):
+        shell = self.start_shell(self.FLOOD)
+        window = shell.window()
+        self.service.wait_report("loaded")
+        self.service.release("go")
+        self.service.wait_report("still-here")
+        expected = sorted(f"tel:+1000{i:02d}" for i in range(30))
+        wait_until(lambda: len(self.handed_over()) >= 30, what="30 hand-overs")
+        time.sleep(0.5)
+        self.assertEqual(sorted(self.handed_over()), expected)
+        self.assertIsNone(shell.process.poll())
+        self.assertEqual(self.display.windows_of(shell.pid), [window])
+
+
+class Frames(ShellTestCase):
+    FRAMES = """
+    (async () => {
+      const seen = new Set();
+      addEventListener("message", (event) => seen.add(event.data.frame));
+      const add = (attributes) => {
+        const frame = document.createElement("iframe");
+        Object.assign(frame, attributes);
+        document.body.appendChild(frame);
+        return frame;
+      };
+      add({ src: "/frame.html" });
+      const blank = add({ src: "about:blank" });
+      const srcdoc = add({ srcdoc: "<p>srcdoc</p><script>parent.postMessage({frame:'srcdoc'},'*')<\\/script>" });
+      add({ src: "data:text/html,<script>parent.postMessage({frame:'data'},'*')<\\/script>" });
+      const blobUrl = URL.createObjectURL(new Blob(
+        ["<script>parent.postMessage({frame:'blob'},'*')<\\/script>"], { type: "text/html" }));
+      add({ src: blobUrl });
+      await sleep(2500);
+      const blankWorks = (() => {
+        try {
+          blank.contentDocument.body.innerHTML = "<b>written</b>";
+          return blank.contentDocument.body.textContent === "written";
+        } catch (error) { return String(error); }
+      })();
+      report("frames", { seen: [...seen].sort(), blank: blankWorks, href: location.href });
+    })();
+    """
+
+    def test_embedded_frames_keep_working_and_are_not_routed(self):
+        shell = self.start_shell(self.FRAMES)
+        shell.window()
+        frames = self.service.wait_report("frames")["data"]
+        self.assertEqual(frames["seen"], ["blob", "data", "https", "srcdoc"])
+        self.assertIs(frames["blank"], True)
+        self.assertEqual(frames["href"], f"{ORIGIN}/index.html")
+        self.assertFalse(self.service.wait_report("frame-loaded")["data"]["top"])
+        self.assertEqual(self.handed_over(), [])
+
+
+class FocusRefresh(ShellTestCase):
+    def focus_out_and_in(self, window):
+        self.display.activate(self.display.other_window())
+        self.display.activate(window)
+
+    REFRESH = """
+    window.secretaryRefreshStatus = async () => { report("refresh"); };
+    (async () => {
+      await gate("sign-in");
+      window.open("https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e");
+      clickLink("https://consent.google.com/ml?second=1");
+      report("handed-over");
+    })();
+    """
+
+    def test_one_refresh_after_a_sign_in_hand_over_and_none_otherwise(self):
+        shell = self.start_shell(self.REFRESH)
+        window = shell.window()
+        self.service.wait_report("loaded")
+        # Without a hand-over, coming back to the window refreshes nothing.
+        self.focus_out_and_in(window)
+        self.focus_out_and_in(window)
+        time.sleep(1.0)
+        self.assertEqual(self.service.reports_of("refresh"), [])
+
+        self.service.release("sign-in")
+        self.service.wait_report("handed-over")
+        self.wait_handed_over(2)
+        self.focus_out_and_in(window)
+        self.service.wait_report("refresh")
+        # Two hand-overs, one refresh; later focus gains add none.
+        self.focus_out_and_in(window)
+        self.focus_out_and_in(window)
+        time.sleep(1.0)
+        self.assertEqual(len(self.service.reports_of("refresh")), 1)
+        self.assertEqual(self.service.reports_of("console-warn"), [])
+
+    REJECTING = """
+    window.secretaryRefreshStatus = () => Promise.reject(new Error("status service down"));
+    (async () => {
+      await gate("sign-in");
+      clickLink("https://accounts.google.com/signin");
+      report("handed-over");
+    })();
+    """
+
+    def test_a_rejecting_refresh_warns_on_the_page_console(self):
+        shell = self.start_shell(self.REJECTING)
+        window = shell.window()
+        self.service.wait_report("loaded")
+        self.service.release("sign-in")
+        self.wait_handed_over(1)
+        self.focus_out_and_in(window)
+        warning = self.service.wait_report("console-warn")
+        self.assertEqual(warning["data"], ["Google connection refresh failed:", "Error: status service down"])
+        self.assertIsNone(shell.process.poll())
+
+
+class Titles(ShellTestCase):
+    TITLES = """
+    (async () => {
+      // The engine itself strips and collapses ASCII white space in
+      // document.title; the other White_Space characters reach the shell.
+      const titles = ["\\u3000\\t Velmora\\u2003Home \\n\\u00a0", "   ", "\\u00a0\\u3000", "",
+                      "\\u2028ولمورا — پیام‌ها\\u205f"];
+      for (let i = 0; i < titles.length; ++i) {
+        await gate("title-" + i);
+        document.title = titles[i];
+        report("title-set", i);
+      }
+    })();
+    """
+
+    def test_titles_are_trimmed_and_blank_titles_ignored(self):
+        shell = self.start_shell(self.TITLES)
+        window = shell.window()
+        self.service.wait_report("loaded")
+        self.assertEqual(self.display.window_name(window), MAIN_TITLE)
+        kept = "Velmora\u2003Home"
+        expected = [kept, kept, kept, kept, "ولمورا — پیام‌ها"]
+        for index, title in enumerate(expected):
+            self.service.release(f"title-{index}")
+            self.service.wait_report("title-set", index + 1)
+            time.sleep(0.3)
+            wait_until(lambda: self.display.window_name(window) == title,
+                       what=f"title {title!r}; window shows {self.display.window_name(window)!r}")
+
+
+class Profile(ShellTestCase):
+    STORE = """
+    (async () => {
+      await fetch("/set-cookie");
+      localStorage.setItem("velmora-e2e", "stored");
+      report("stored", { cookie: document.cookie });
+    })();
+    """
+    READ = """
+    report("read", { cookie: document.cookie, storage: localStorage.getItem("velmora-e2e") });
+    """
+
+    def run_until(self, scenario, kind, data_home):
+        shell = self.start_shell(scenario, env={"XDG_DATA_HOME": data_home})
+        window = shell.window()
+        report = self.service.wait_report(kind, len(self.service.reports_of(kind)) + 1)
+        self.display.close(window)
+        self.assertEqual(shell.wait_exit(), 0)
+        return report["data"]
+
+    def test_cookies_and_storage_survive_a_restart_and_data_homes_stay_apart(self):
+        first_home = os.path.join(self.root, "first-user")
+        second_home = os.path.join(self.root, "second-user")
+        stored = self.run_until(self.STORE, "stored", first_home)
+        self.assertIn("velmora_session=kept-across-restarts", stored["cookie"])
+        self.assertTrue(os.path.isdir(os.path.join(first_home, "ir.corvane.velmora", "webview-profile")))
+
+        again = self.run_until(self.READ, "read", first_home)
+        self.assertIn("velmora_session=kept-across-restarts", again["cookie"])
+        self.assertEqual(again["storage"], "stored")
+
+        other = self.run_until(self.READ, "read", second_home)
+        self.assertEqual(other["cookie"], "")
+        self.assertIsNone(other["storage"])
+
+    def test_a_profile_directory_that_cannot_be_written_does_not_crash(self):
+        blocker = os.path.join(self.root, "not-a-directory")
+        open(blocker, "w").close()
+        shell = self.start_shell(self.STORE, env={"XDG_DATA_HOME": blocker})
+        window = shell.window()
+        self.service.wait_report("stored")
+        self.assertIsNone(shell.process.poll())
+        self.display.close(window)
+        self.assertEqual(shell.wait_exit(), 0)
+
+
+class PageAccess(ShellTestCase):
+    PROBE = """
+    report("channels", {
+      webkit: typeof window.webkit,
+      handlers: (window.webkit && window.webkit.messageHandlers)
+        ? Object.getOwnPropertyNames(window.webkit.messageHandlers) : null,
+      ipc: typeof window.ipc, internals: typeof window.__TAURI_INTERNALS__,
+    });
+    """
+
+    def test_pages_reach_nothing_of_the_shell(self):
+        shell = self.start_shell(self.PROBE)
+        shell.window()
+        channels = self.service.wait_report("channels")["data"]
+        # No page-to-shell channel is registered: the page has nothing to call.
+        self.assertEqual(channels["webkit"], "undefined")
+        self.assertIsNone(channels["handlers"])
+        self.assertEqual(channels["ipc"], "undefined")
+
+
+class Failures(ShellTestCase):
+    def test_unresolvable_data_directory(self):
+        env = {"XDG_DATA_HOME": "relative/data", "HOME": "relative-home"}
+        shell = self.start_shell("", env=env)
+        self.assertEqual(shell.wait_exit(), 101)
+        self.assertEqual(shell.stderr_text(),
+                         "Failed to setup app: error encountered during setup hook: unknown path\n")
+        self.assertEqual(self.display.windows_of(shell.pid), [])
+        self.assertEqual(self.service.requests, [])
+
+    def test_no_display(self):
+        shell = self.start_shell("", display=False)
+        self.assertEqual(shell.wait_exit(), 101)
+        self.assertTrue(shell.stderr_text().startswith("Velmora desktop runtime failed: "),
+                        shell.stderr_text())
+        self.assertEqual(len(shell.stderr_text().splitlines()), 1)
+
+    def test_service_unreachable_shows_the_engine_error_page_and_keeps_running(self):
+        self.service.stop()
+        shell = self.start_shell("")
+        window = shell.window()
+        time.sleep(3.0)
+        self.assertIsNone(shell.process.poll())
+        self.assertEqual(self.display.windows_of(shell.pid), [window])
+        self.display.screenshot(self.output_path("service-unreachable.png"))
+        self.display.close(window)
+        self.assertEqual(shell.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    main()
