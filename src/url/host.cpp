@@ -28,10 +28,9 @@ constexpr bool IsForbiddenDomainCodePoint(char c) noexcept {
 }
 
 bool IsAscii(std::string_view text) noexcept {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
+  unsigned char all_bits = 0;
+  for (char c : text) all_bits |= static_cast<unsigned char>(c);
+  return (all_bits & 0x80) == 0;
 }
 
 // The opaque-host parser (https://url.spec.whatwg.org/#concept-opaque-host-parser).
@@ -51,7 +50,8 @@ bool DomainToAscii(std::string_view domain, std::string& out) {
   // If domain is an ASCII string, then set result to domain, lowercased (web
   // compatibility: an ASCII domain is not rejected by Unicode ToASCII).
   if (IsAscii(domain)) {
-    for (char c : domain) out += AsciiLower(c);
+    out.append(domain);
+    for (std::size_t i = start; i < out.size(); ++i) out[i] = AsciiLower(out[i]);
   } else {
     // Otherwise, set result to the result of running Unicode ToASCII with domain_name set to domain, CheckHyphens false, CheckBidi true, CheckJoiners true, UseSTD3ASCIIRules false, Transitional_Processing false, VerifyDnsLength false, IgnoreInvalidPunycode false.
     // If result is a failure value, domain-to-ASCII validation error, return failure.

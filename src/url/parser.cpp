@@ -7,6 +7,7 @@
 // algorithm makes to a component (a shortened path, a dropped query, a
 // replaced host) touches only the tail of that text, so it is a truncation
 // followed by appends, and parsing stays linear in the input's length.
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -114,9 +115,17 @@ struct CleanInput {
 };
 
 void Clean(std::string_view input, CleanInput& clean) {
+  // Whether anything needs a copy: a byte >= 0x80 (maybe ill-formed UTF-8)
+  // or a tab or newline. Both scans are plain loops the compiler vectorizes.
+  unsigned char all_bits = 0;
+  for (char c : input) all_bits |= static_cast<unsigned char>(c);
+  const bool non_ascii = (all_bits & 0x80) != 0;
+  const bool tab_or_newline = input.find('\t') != std::string_view::npos ||
+                              input.find('\n') != std::string_view::npos ||
+                              input.find('\r') != std::string_view::npos;
   clean.text = input;
   // The input is a scalar value string: decode ill-formed UTF-8 with replacement first.
-  if (WellFormedUtf8Prefix(input) != input.size()) {
+  if (non_ascii && WellFormedUtf8Prefix(input) != input.size()) {
     clean.repaired.reserve(input.size() + 8);
     AppendRepairedUtf8(input, clean.repaired);
     clean.text = clean.repaired;
@@ -127,13 +136,34 @@ void Clean(std::string_view input, CleanInput& clean) {
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
   clean.text = text;
   // Remove all ASCII tab or newline from input.
-  if (text.find_first_of("\t\n\r") == std::string_view::npos) return;
+  if (!tab_or_newline) return;
   clean.filtered.reserve(text.size());
   for (char c : text) {
     if (c != '\t' && c != '\n' && c != '\r') clean.filtered += c;
   }
   clean.text = clean.filtered;
 }
+
+// Bytes that end a run the parser can copy or encode in bulk.
+using StopSet = std::array<bool, 256>;
+
+constexpr StopSet MakeStops(std::string_view bytes) {
+  StopSet set{};
+  for (char c : bytes) set[static_cast<unsigned char>(c)] = true;
+  return set;
+}
+
+// The authority state consumes everything up to one of these.
+constexpr StopSet kAuthorityStops = MakeStops("@/?#");
+constexpr StopSet kSpecialAuthorityStops = MakeStops("@/?#\\");
+// The host state consumes everything up to one of these.
+constexpr StopSet kHostStops = MakeStops(":[]/?#");
+constexpr StopSet kSpecialHostStops = MakeStops(":[]/?#\\");
+// The path state appends everything up to one of these to its buffer.
+constexpr StopSet kPathStops = MakeStops("/?#");
+constexpr StopSet kSpecialPathStops = MakeStops("/?#\\");
+// The opaque path state appends everything up to one of these to the path.
+constexpr StopSet kOpaquePathStops = MakeStops("?# ");
 
 }  // namespace
 
@@ -170,6 +200,11 @@ struct UrlBuilder {
   }
   std::string_view Input(std::ptrdiff_t begin, std::ptrdiff_t end) const noexcept {
     return in.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+  }
+  // The first position at or after p holding a byte of stops, or n.
+  std::ptrdiff_t Skip(std::ptrdiff_t p, const StopSet& stops) const noexcept {
+    while (p < n && !stops[static_cast<unsigned char>(in[static_cast<std::size_t>(p)])]) ++p;
+    return p;
   }
   // c is U+002F (/), or url is special and c is U+005C (\).
   bool IsPathSeparator(int c) const noexcept { return c == '/' || (scheme.special && c == '\\'); }
@@ -533,8 +568,10 @@ std::optional<Url> UrlBuilder::Run() {
           p = buffer_start - 1;
           EndUserinfo();
           state = State::kHost;
+          // Otherwise, append c to buffer (with every code point up to the next one that matters).
+        } else {
+          p = Skip(p + 1, scheme.special ? kSpecialAuthorityStops : kAuthorityStops) - 1;
         }
-        // Otherwise, append c to buffer.
         break;
 
       case State::kHost:
@@ -563,6 +600,8 @@ std::optional<Url> UrlBuilder::Run() {
           inside_brackets = true;
         } else if (c == ']') {
           inside_brackets = false;
+        } else {
+          p = Skip(p + 1, scheme.special ? kSpecialHostStops : kHostStops) - 1;
         }
         break;
 
@@ -778,7 +817,9 @@ std::optional<Url> UrlBuilder::Run() {
           }
           // Otherwise: UTF-8 percent-encode c using the path percent-encode set and append the result to buffer.
         } else {
-          AppendEncoded(out, static_cast<unsigned char>(c), kPathSet);
+          const std::ptrdiff_t end = Skip(p, scheme.special ? kSpecialPathStops : kPathStops);
+          AppendEncoded(out, Input(p, end), kPathSet);
+          p = end - 1;
         }
         break;
 
@@ -797,7 +838,9 @@ std::optional<Url> UrlBuilder::Run() {
           out += (next == '?' || next == '#') ? "%20" : " ";
           // Otherwise, if c is not the EOF code point: UTF-8 percent-encode c using the C0 control percent-encode set and append the result to url's path.
         } else if (c != kEof) {
-          AppendEncoded(out, static_cast<unsigned char>(c), kC0ControlSet);
+          const std::ptrdiff_t end = Skip(p, kOpaquePathStops);
+          AppendEncoded(out, Input(p, end), kC0ControlSet);
+          p = end - 1;
         }
         break;
 
@@ -809,14 +852,19 @@ std::optional<Url> UrlBuilder::Run() {
           state = State::kFragment;
           // Otherwise, if c is not the EOF code point: append c to buffer.
         } else if (c != kEof) {
-          AppendEncoded(out, static_cast<unsigned char>(c),
-                        scheme.special ? kSpecialQuerySet : kQuerySet);
+          const std::size_t hash = in.find('#', static_cast<std::size_t>(p));
+          const std::ptrdiff_t end = hash == std::string_view::npos ? n : static_cast<std::ptrdiff_t>(hash);
+          AppendEncoded(out, Input(p, end), scheme.special ? kSpecialQuerySet : kQuerySet);
+          p = end - 1;
         }
         break;
 
       case State::kFragment:
         // If c is not the EOF code point: UTF-8 percent-encode c using the fragment percent-encode set and append the result to url's fragment.
-        if (c != kEof) AppendEncoded(out, static_cast<unsigned char>(c), kFragmentSet);
+        if (c != kEof) {
+          AppendEncoded(out, Input(p, n), kFragmentSet);
+          p = n - 1;
+        }
         break;
     }
     if (p >= n) break;

@@ -50,8 +50,17 @@ inline void AppendEncoded(std::string& out, unsigned char byte, const EncodeSet&
   out.append(encoded, 3);
 }
 
+// Appends bytes to out, copying each run outside set in one piece.
 inline void AppendEncoded(std::string& out, std::string_view bytes, const EncodeSet& set) {
-  for (char c : bytes) AppendEncoded(out, static_cast<unsigned char>(c), set);
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t end = i;
+    while (end < bytes.size() && !set[static_cast<unsigned char>(bytes[end])]) ++end;
+    out.append(bytes.data() + i, end - i);
+    if (end == bytes.size()) return;
+    AppendEncoded(out, static_cast<unsigned char>(bytes[end]), set);
+    i = end + 1;
+  }
 }
 
 // Percent-decoding of a byte sequence (https://url.spec.whatwg.org/#percent-decode).
