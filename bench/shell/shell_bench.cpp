@@ -59,10 +59,12 @@ void BM_NavigationDecisionFromText(benchmark::State& state) {
                  std::string(LinkClassName(ClassifyLink(*url::Parse(text)))));
   const framework::NavigationCallback navigate =
       NavigationHandler(MakeSignInHandoffFlag(), [](std::string_view) { return framework::Status(); });
+  const std::size_t before = allocations.load();
   for (auto _ : state) {
     std::optional<url::Url> url = url::Parse(text);
     benchmark::DoNotOptimize(navigate(*url));
   }
+  ReportAllocations(state, before, false);
 }
 BENCHMARK(BM_NavigationDecisionFromText)->DenseRange(0, std::size(kAddresses) - 1);
 
