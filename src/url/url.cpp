@@ -54,7 +54,10 @@ std::string_view Url::fragment() const noexcept {
   return Slice(buffer_, fragment_start_ + 1, static_cast<std::uint32_t>(buffer_.size()));
 }
 
-std::string_view Url::protocol() const noexcept { return Slice(buffer_, 0, scheme_end_ + 1); }
+std::string_view Url::protocol() const noexcept {
+  if (buffer_.empty()) return {};  // a default-constructed Url
+  return Slice(buffer_, 0, scheme_end_ + 1);
+}
 
 std::string_view Url::host_with_port() const noexcept {
   if (!has_host_) return {};

@@ -7,4 +7,4 @@ if [ $# -ne 1 ]; then
   exit 2
 fi
 mkdir -p "$1"
-exec npm install --prefix "$1" --no-audit --no-fund --loglevel=error whatwg-url
+exec npm install --prefix "$1" --no-audit --no-fund --loglevel=error whatwg-url@16.0.1
