@@ -30,6 +30,9 @@ const UIDNA* Processor() {
 
 }  // namespace
 
+// ICU's Punycode refuses labels of more than 1000 code points, so such a
+// non-ASCII label fails here where the Standard would encode it. That also
+// bounds Punycode's quadratic cost per label, keeping parsing linear.
 bool UnicodeToAscii(std::string_view domain, std::string& out) {
   const UIDNA* processor = Processor();
   if (processor == nullptr || domain.size() > INT32_MAX / 4) return false;
