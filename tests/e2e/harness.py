@@ -101,18 +101,23 @@ class Display:
         return self.x("xdotool", "getactivewindow")
 
     def activate(self, window):
-        self.x("xdotool", "windowactivate", "--sync", window)
-        wait_until(lambda: int(self.active_window() or 0) == int(window), what=f"window {window} active")
+        """Gives the window the input focus the way a user's click does."""
+        def active():
+            if int(self.active_window() or 0) == int(window):
+                return True
+            self.x("xdotool", "windowactivate", window)
+            return False
+        wait_until(active, interval=0.5, what=f"window {window} active")
 
     def other_window(self):
-        """A second application's window to move the focus to."""
-        other = subprocess.Popen(["xmessage", "-name", "velmora-e2e-other", "another application"],
-                                 env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.others.append(other)
-        found = wait_until(lambda: self.windows_of(other.pid) or
-                           self.x("xdotool", "search", "--onlyvisible", "--classname", "velmora-e2e-other").split(),
-                           what="the other window")
-        return found[0]
+        """A second application's window to move the focus to (one per display)."""
+        if not self.others:
+            self.others.append(subprocess.Popen(
+                ["xmessage", "-name", "velmora-e2e-other", "-title", "velmora-e2e-other",
+                 "another application"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        found = wait_until(lambda: self.x("xdotool", "search", "--onlyvisible", "--name",
+                                          "^velmora-e2e-other$").split(), what="the other window")
+        return found[-1]
 
     def close(self, window):
         """Closes a window the way the user does: through the window manager."""
@@ -325,6 +330,8 @@ class Shell:
         }
         if display:
             full_env["DISPLAY"] = case.display.name
+            if "XAUTHORITY" in os.environ:
+                full_env["XAUTHORITY"] = os.environ["XAUTHORITY"]
         full_env.update(env)
         self.stderr = open(self.stderr_path, "w")
         self.process = subprocess.Popen(wrapper, env=full_env, stdin=subprocess.DEVNULL,

@@ -20,6 +20,9 @@ class StartAndClose(ShellTestCase):
         self.assertEqual(self.display.window_name(window), MAIN_TITLE)
         geometry = self.display.x("xdotool", "getwindowgeometry", window)
         self.assertIn("1360x900", geometry)
+        # Centred on the 1920x1080 screen (the frame adds a title bar above).
+        position = geometry.split("Position: ")[1].split()[0].split(",")
+        self.assertAlmostEqual(int(position[0]), (1920 - 1360) // 2, delta=8)
 
         time.sleep(1.0)  # let the page paint
         picture = self.display.screenshot(self.output_path("start-page.png"))
@@ -32,6 +35,11 @@ class StartAndClose(ShellTestCase):
              "-fill", "white", "+opaque", "black", "-format", "%[fx:mean]", "info:"],
             capture_output=True, text=True, check=True).stdout
         self.assertGreater(float(crop), 0.001, "no text drawn on the page")
+
+        # The client area does not shrink below 840x600.
+        self.display.x("xdotool", "windowsize", "--sync", window, "500", "400")
+        wait_until(lambda: "840x600" in self.display.x("xdotool", "getwindowgeometry", window),
+                   what="the minimum size")
 
         self.display.close(window)
         self.assertEqual(shell.wait_exit(), 0)

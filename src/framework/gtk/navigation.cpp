@@ -1,17 +1,18 @@
 // Routing the main frame's navigations through the window's navigation
 // callback.
 //
-// WebKitGTK 4.1 asks `decide-policy` about the navigations of every frame and
-// does not say which frame a navigation action is for. Two facts separate
-// them soundly enough:
-//   - Documents that never leave the engine (about:, data:, blob:) are what a
-//     page typically puts in its frames; their navigation actions are let
-//     through here, and a data: or blob: document is checked again when its
-//     response arrives, where WebKit does say whether it is the main frame's
-//     main resource. An about: document in the main frame is an empty page and
-//     is left to the engine.
-//   - Every other address goes through the callback before it loads, frame or
-//     not: for a frame that means any https page stays, as it would anyway.
+// WebKitGTK 4.1 (2.50) asks `decide-policy` about the navigations of every
+// frame, and its navigation actions carry no main-frame flag. So:
+//   - Documents that never leave the engine (about:, data:, blob:), which is
+//     what a page puts in frames of its own making, are let through at the
+//     action. A data: or blob: document is checked again when its response
+//     arrives, where WebKit does say whether it is the main frame's main
+//     resource; there the callback decides. An about: document is an empty
+//     page and is left to the engine.
+//   - Every other address goes through the callback before anything is
+//     requested, frame or not: any https page of a frame stays, as it would
+//     unrouted; a frame that loads a sign-in, mailto: or tel: address is
+//     handed over like the main frame would be.
 // Server redirects reach `decide-policy` as navigation actions of their own
 // (webkit_navigation_action_is_redirect), so they are routed too.
 #include "state.h"

@@ -13,10 +13,16 @@ void OnPopupClose(WebKitWebView* popup, gpointer) {
 }
 
 void OnPopupReady(WebKitWebView* popup, gpointer data) {
-  GtkWindow* parent = static_cast<GtkWindow*>(data);
+  // The opener's window may have closed while the popup was being created.
+  auto* parent = static_cast<GtkWindow*>(g_weak_ref_get(static_cast<GWeakRef*>(data)));
+  if (parent == nullptr) {
+    gtk_widget_destroy(GTK_WIDGET(popup));
+    return;
+  }
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_transient_for(GTK_WINDOW(window), parent);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(window), TRUE);
+  g_object_unref(parent);
   GdkRectangle geometry{};
   webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(popup), &geometry);
   gtk_window_set_default_size(GTK_WINDOW(window), geometry.width > 0 ? geometry.width : 800,
@@ -36,7 +42,15 @@ GtkWidget* OnCreate(WebKitWebView* web_view, WebKitNavigationAction* action, gpo
     return nullptr;
   }
   GtkWidget* popup = webkit_web_view_new_with_related_view(web_view);
-  g_signal_connect(popup, "ready-to-show", G_CALLBACK(OnPopupReady), window.window);
+  auto* parent = g_new0(GWeakRef, 1);
+  g_weak_ref_init(parent, window.window);
+  g_signal_connect_data(
+      popup, "ready-to-show", G_CALLBACK(OnPopupReady), parent,
+      [](gpointer weak_parent, GClosure*) {
+        g_weak_ref_clear(static_cast<GWeakRef*>(weak_parent));
+        g_free(weak_parent);
+      },
+      G_CONNECT_DEFAULT);
   g_signal_connect(popup, "close", G_CALLBACK(OnPopupClose), nullptr);
   return popup;
 }

@@ -1,0 +1,162 @@
+"""Launch benchmark of the Linux shell: time from start to the start page's
+load event, and memory (PSS summed over the program and all its engine
+processes, after load), in rounds side by side with
+  (a) the shell (its test build, whose start page is the local HTTPS test service),
+  (b) a bare WebKitGTK window with default settings (bare_window.cpp, the floor),
+  (c) Debian's chromium in --app mode,
+all loading the same page from the same local service, each on a fresh
+profile, in the same private mount namespace and on the same Xvfb display.
+
+Usage (as root): launch_bench.py <velmora-desktop-e2e> [rounds]
+The last line reads: shell/bare: time X, memory Y; shell/chromium: time Z, memory W
+(median ratios). Installs chromium with apt-get when it is missing.
+"""
+
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+import harness  # noqa: E402
+
+URL = f"https://{harness.SERVICE_HOST}:{harness.SERVICE_PORT}/index.html"
+PAGE = 'addEventListener("load", () => report("load-finished"));'
+
+
+def build_bare(directory):
+    binary = os.path.join(directory, "bare_window")
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "webkit2gtk-4.1", "gtk+-3.0"],
+                           check=True, capture_output=True, text=True).stdout.split()
+    subprocess.run(["c++", "-O2", "-std=c++20", os.path.join(HERE, "bare_window.cpp"), "-o", binary, *flags],
+                   check=True)
+    return binary
+
+
+def ensure_chromium():
+    if shutil.which("chromium") is None:
+        print("installing Debian's chromium for the comparison...", flush=True)
+        subprocess.run(["apt-get", "install", "-y", "-q", "chromium"], check=True,
+                       env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"), stdout=subprocess.DEVNULL)
+    return shutil.which("chromium")
+
+
+def descendants(pid):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+                children.setdefault(int(fields[1]), []).append(int(entry))
+            except OSError:
+                pass
+    found, queue = [], [pid]
+    while queue:
+        current = queue.pop()
+        found.append(current)
+        queue.extend(children.get(current, []))
+    return found
+
+
+def pss_kib(pids):
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as rollup:
+                for line in rollup:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+def run_once(name, command, display, service, root, hosts, ca, env_extra):
+    run_dir = tempfile.mkdtemp(prefix=f"{name}-", dir=root)
+    home = os.path.join(run_dir, "home")
+    runtime = os.path.join(run_dir, "runtime")
+    os.makedirs(home)
+    os.makedirs(runtime, mode=0o700)
+    env = {
+        "PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": home, "XDG_RUNTIME_DIR": runtime,
+        "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
+        "XDG_CONFIG_HOME": os.path.join(home, "config"),
+        "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(run_dir, "no-bus"),
+        "NO_AT_BRIDGE": "1", "LANG": "C.UTF-8", "DISPLAY": display.name,
+        "VELMORA_E2E_HOSTS": hosts, "VELMORA_E2E_CA": ca, **env_extra,
+    }
+    wrapper = ["unshare", "-m", "--propagation", "private", "--", "/bin/sh", "-c",
+               'mount --bind "$VELMORA_E2E_HOSTS" /etc/hosts && '
+               'mount --bind "$VELMORA_E2E_CA" /etc/ssl/certs/ca-certificates.crt && '
+               'exec "$0" "$@"', *[part.replace("{dir}", run_dir) for part in command]]
+    before = len(service.reports_of("load-finished"))
+    started = time.monotonic()
+    process = subprocess.Popen(wrapper, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+    try:
+        service.wait_report("load-finished", before + 1, timeout=60)
+        elapsed = time.monotonic() - started
+        time.sleep(3.0)  # let the engine settle after load
+        memory = pss_kib(descendants(process.pid))
+    finally:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+        time.sleep(0.5)
+    return elapsed, memory
+
+
+def main():
+    if len(sys.argv) not in (2, 3) or os.geteuid() != 0:
+        sys.exit(__doc__)
+    shell = os.path.abspath(sys.argv[1])
+    rounds = int(sys.argv[2]) if len(sys.argv) == 3 else 5
+    chromium = ensure_chromium()
+    root = tempfile.mkdtemp(prefix="velmora-bench-")
+    display = harness.Display()
+    service = None
+    try:
+        certificates = os.path.join(root, "certificates")
+        os.makedirs(certificates)
+        ca = harness.make_certificates(certificates)
+        hosts = os.path.join(root, "hosts")
+        with open(hosts, "w") as out:
+            out.write(f"127.0.0.1 localhost\n127.0.0.1 {harness.SERVICE_HOST}\n")
+        service = harness.Service("127.0.0.1", certificates)
+        service.scenario = PAGE
+        programs = {
+            "shell": ([shell], {}),
+            "bare": ([build_bare(root), URL], {}),
+            "chromium": ([chromium, f"--app={URL}", "--user-data-dir={dir}/chromium", "--no-sandbox",
+                          "--no-first-run", "--no-default-browser-check", "--ignore-certificate-errors",
+                          "--window-size=1360,900"], {}),
+        }
+        results = {name: [] for name in programs}
+        for round_number in range(1, rounds + 1):
+            line = []
+            for name, (command, env_extra) in programs.items():
+                elapsed, memory = run_once(name, command, display, service, root, hosts, ca, env_extra)
+                results[name].append((elapsed, memory))
+                line.append(f"{name} {elapsed * 1000:.0f} ms {memory / 1024:.1f} MiB")
+            print(f"round {round_number}: " + "; ".join(line), flush=True)
+        median = {name: (statistics.median(t for t, _ in runs), statistics.median(m for _, m in runs))
+                  for name, runs in results.items()}
+        for name, (elapsed, memory) in median.items():
+            print(f"median {name}: {elapsed * 1000:.0f} ms, {memory / 1024:.1f} MiB PSS")
+        s, b, c = median["shell"], median["bare"], median["chromium"]
+        print(f"shell/bare: time {s[0] / b[0]:.3f}, memory {s[1] / b[1]:.3f}; "
+              f"shell/chromium: time {s[0] / c[0]:.3f}, memory {s[1] / c[1]:.3f}")
+    finally:
+        if service:
+            service.stop()
+        display.stop()
+        shutil.rmtree(root, True)
+
+
+if __name__ == "__main__":
+    main()
