@@ -50,13 +50,11 @@ set(CMAKE_CXX_FLAGS_INIT "${_velmora_cxx_includes} ${_velmora_defines}")
 # at link time picks the wide entry, so it cannot apply to every program:
 # CMake's own checks and GoogleTest's main use main).
 set(VELMORA_UNICODE_ENTRY -municode)
-set(_velmora_link "-fuse-ld=lld -static -L${VELMORA_MINGW_GCC_DIR} -Wl,--stack,1048576 -Wno-unused-command-line-argument")
+# libstdc++ of the posix-threads runtime needs winpthread (-pthread).
+set(_velmora_link "-fuse-ld=lld -static -pthread -L${VELMORA_MINGW_GCC_DIR} -Wl,--stack,1048576 -Wno-unused-command-line-argument")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${_velmora_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_velmora_link}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_velmora_link}")
-# libstdc++ of the posix-threads runtime needs winpthread; link it statically.
-set(CMAKE_C_STANDARD_LIBRARIES_INIT "-Wl,-Bstatic -lpthread")
-set(CMAKE_CXX_STANDARD_LIBRARIES_INIT "-Wl,-Bstatic -lpthread")
 
 find_program(VELMORA_WINE NAMES wine wine64 PATHS /usr/lib/wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${VELMORA_WINE})

@@ -41,15 +41,23 @@ std::optional<Icon> LoadModuleIcon(HMODULE module, WORD group_id, int width, int
   auto* handle = static_cast<HICON>(
       LoadImageW(module, MAKEINTRESOURCEW(group_id), IMAGE_ICON, width, height, LR_DEFAULTCOLOR));
   if (handle == nullptr) return std::nullopt;
-  ICONINFO parts{};
-  const bool have_parts = GetIconInfo(handle, &parts) != FALSE;
+  std::optional<Icon> icon = IconPixels(handle);
   DestroyIcon(handle);
-  if (!have_parts) return std::nullopt;
+  return icon;
+}
+
+std::optional<Icon> IconPixels(HICON handle) {
+  ICONINFO parts{};
+  if (!GetIconInfo(handle, &parts)) return std::nullopt;
 
   std::optional<Icon> icon;
   std::vector<std::uint8_t> color;
   std::vector<std::uint8_t> mask;
-  if (parts.hbmColor != nullptr && ReadBitmap(parts.hbmColor, width, height, color) &&
+  BITMAP size{};
+  const bool sized = parts.hbmColor != nullptr && GetObjectW(parts.hbmColor, sizeof size, &size) == sizeof size;
+  const int width = size.bmWidth;
+  const int height = size.bmHeight;
+  if (sized && width > 0 && height > 0 && ReadBitmap(parts.hbmColor, width, height, color) &&
       ReadBitmap(parts.hbmMask, width, height, mask)) {
     bool has_alpha = false;
     for (std::size_t i = 3; i < color.size(); i += 4) has_alpha = has_alpha || color[i] != 0;

@@ -14,6 +14,9 @@ namespace velmora::framework::win32 {
 // module has none or it cannot be converted.
 std::optional<Icon> LoadModuleIcon(HMODULE module, WORD group_id, int width, int height);
 
+// The pixels of an icon handle, at its own size, as straight RGBA.
+std::optional<Icon> IconPixels(HICON handle);
+
 // Straight RGBA pixels as an icon handle the caller destroys; null on failure.
 HICON CreateIconFromPixels(const Icon& icon);
 

@@ -1,0 +1,50 @@
+# The Windows side of the executable: the wWinMain entry, the resources
+# (version information, icon group 32512, manifest) and the debug-symbol file.
+# Included from src/main/CMakeLists.txt when building for Windows.
+
+# The .ico is packed at build time from the PNGs in icons/, each image stored
+# as a 32-bit PNG, in the order they become RT_ICON 1 to 6.
+find_program(VELMORA_ICOTOOL icotool REQUIRED)
+set(VELMORA_ICON_SIZES 16 24 32 48 64 256)
+set(VELMORA_ICON_DIR ${CMAKE_BINARY_DIR}/velmora-icon)
+set(VELMORA_ICON_FILE ${VELMORA_ICON_DIR}/velmora.ico)
+set(_velmora_icon_args)
+set(_velmora_icon_pngs)
+foreach(size IN LISTS VELMORA_ICON_SIZES)
+  list(APPEND _velmora_icon_pngs ${PROJECT_SOURCE_DIR}/icons/${size}x${size}.png)
+  list(APPEND _velmora_icon_args --raw ${PROJECT_SOURCE_DIR}/icons/${size}x${size}.png)
+endforeach()
+if(NOT TARGET velmora_icon)
+  add_custom_command(
+    OUTPUT ${VELMORA_ICON_FILE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_ICON_DIR}
+    COMMAND ${VELMORA_ICOTOOL} --create --output ${VELMORA_ICON_FILE} ${_velmora_icon_args}
+    DEPENDS ${_velmora_icon_pngs}
+    COMMENT "Packing the application icon"
+    VERBATIM)
+  add_custom_target(velmora_icon DEPENDS ${VELMORA_ICON_FILE})
+endif()
+
+# Compiles the resources into `target` (from any folder of the project).
+function(velmora_windows_resources target)
+  set(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  set(rc ${dir}/velmora-desktop.rc)
+  target_sources(${target} PRIVATE ${rc})
+  set_source_files_properties(${rc} PROPERTIES
+    INCLUDE_DIRECTORIES "${dir};${CMAKE_BINARY_DIR}/velmora-icon"
+    OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/velmora-icon/velmora.ico;${dir}/velmora-desktop.manifest")
+  add_dependencies(${target} velmora_icon)
+endfunction()
+
+# Makes `target` the GUI-subsystem program: wWinMain entry and resources; its
+# CodeView debug symbols go to `pdb_name` beside it.
+function(velmora_windows_program target pdb_name)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/main.cpp)
+  velmora_windows_resources(${target})
+  set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+  target_link_options(${target} PRIVATE ${VELMORA_UNICODE_ENTRY} "-Wl,--pdb=$<TARGET_FILE_DIR:${target}>/${pdb_name}")
+endfunction()
+
+if(TARGET velmora-desktop)
+  velmora_windows_program(velmora-desktop velmora_desktop.pdb)
+endif()
