@@ -139,7 +139,12 @@ def main():
         results = {name: [] for name in programs}
         for round_number in range(1, rounds + 1):
             line = []
-            for name, (command, env_extra) in programs.items():
+            # A different program goes first each round, so that none always
+            # meets the caches the previous run left.
+            names = list(programs)
+            shift = (round_number - 1) % len(names)
+            for name in names[shift:] + names[:shift]:
+                command, env_extra = programs[name]
                 elapsed, memory = run_once(name, command, display, service, root, hosts, ca, env_extra)
                 results[name].append((elapsed, memory))
                 line.append(f"{name} {elapsed * 1000:.0f} ms {memory / 1024:.1f} MiB")
