@@ -112,14 +112,16 @@ struct CleanInput {
   std::string repaired;
   std::string filtered;
   std::string_view text;
+  std::size_t non_ascii_bytes = 0;  // each may become "%XX" in the output
 };
 
 void Clean(std::string_view input, CleanInput& clean) {
   // Whether anything needs a copy: a byte >= 0x80 (maybe ill-formed UTF-8)
   // or a tab or newline. Both scans are plain loops the compiler vectorizes.
-  unsigned char all_bits = 0;
-  for (char c : input) all_bits |= static_cast<unsigned char>(c);
-  const bool non_ascii = (all_bits & 0x80) != 0;
+  std::size_t non_ascii_bytes = 0;
+  for (char c : input) non_ascii_bytes += static_cast<unsigned char>(c) >> 7;
+  clean.non_ascii_bytes = non_ascii_bytes;
+  const bool non_ascii = non_ascii_bytes != 0;
   const bool tab_or_newline = input.find('\t') != std::string_view::npos ||
                               input.find('\n') != std::string_view::npos ||
                               input.find('\r') != std::string_view::npos;
@@ -916,7 +918,10 @@ std::optional<Url> Parse(std::string_view input, const Url* base) {
   builder.in = clean.text;
   builder.n = static_cast<std::ptrdiff_t>(clean.text.size());
   builder.base = base;
-  builder.out.reserve(clean.text.size() + (base != nullptr ? base->href().size() : 0) + 8);
+  // One buffer for the result in the common case: room for the input, each
+  // non-ASCII byte percent-encoded, the base's text and a few added bytes.
+  builder.out.reserve(clean.text.size() + 2 * clean.non_ascii_bytes +
+                      (base != nullptr ? base->href().size() : 0) + 8);
   return builder.Run();
 }
 
