@@ -25,10 +25,14 @@ xvfb-run -a -s "-screen 0 1920x1080x24" \
 section "asan: build and tests"
 cmake --preset asan -DVELMORA_BUILD_TESTS=ON
 cmake --build --preset asan -j "$jobs"
+tests/url/differential/install.sh "$root/build/asan/npm"
 ctest --preset asan -j "$jobs" -L 'unit|conformance'
 
 section "asan: fuzzing (bounded)"
-scripts/fuzz.sh build/asan 60
+corpus=$(mktemp -d)
+build/asan/tests/url/fuzz/velmora_url_fuzzer -dict=tests/url/fuzz/url.dict \
+  -max_total_time=60 -max_len=4096 -print_final_stats=1 "$corpus" tests/url/fuzz/seeds
+rm -rf "$corpus"
 
 section "windows-cross: build and Wine tests"
 cmake --preset windows-cross
