@@ -14,7 +14,7 @@ linux_packages=(
 test_packages=(
   clang lld libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick dbus-x11 openssl python3 util-linux
+  xvfb xauth xdotool x11-utils imagemagick dbus-x11 openssl python3 util-linux openbox wmctrl
 )
 windows_packages=(
   clang lld g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
