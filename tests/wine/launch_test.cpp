@@ -1,0 +1,125 @@
+// The launched program under Wine: exit statuses 0 and 101, and its one
+// failure line on standard error when the stream is redirected, dropped when
+// there is none. Without a display the setup step cannot open the window,
+// which is the launch failure used here.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "wine_test_util.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Started {
+  PROCESS_INFORMATION process{};
+  bool ok = false;
+};
+
+// Starts the program with the given standard error (null: none at all).
+Started Start(HANDLE standard_error, const std::wstring& arguments = L"") {
+  std::wstring command = L"\"" + std::filesystem::path(VELMORA_DESKTOP_EXE).make_preferred().wstring() + L"\"";
+  if (!arguments.empty()) command += L" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdError = standard_error;
+  Started started;
+  started.ok = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                              &started.process) != FALSE;
+  return started;
+}
+
+DWORD WaitForExit(Started& started) {
+  DWORD status = 0xDEAD;
+  if (WaitForSingleObject(started.process.hProcess, 60000) != WAIT_OBJECT_0) {
+    TerminateProcess(started.process.hProcess, 0xDEAD);
+    ADD_FAILURE() << "the program did not end within 60 s";
+  }
+  GetExitCodeProcess(started.process.hProcess, &status);
+  CloseHandle(started.process.hThread);
+  CloseHandle(started.process.hProcess);
+  return status;
+}
+
+HWND MainWindowOf(DWORD process_id) {
+  struct Search {
+    DWORD process_id;
+    HWND found;
+  } search{process_id, nullptr};
+  for (auto waited = 0ms; waited < 30s && search.found == nullptr; waited += 100ms) {
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+          auto& wanted = *reinterpret_cast<Search*>(parameter);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(window, &owner);
+          wchar_t name[64] = {};
+          GetClassNameW(window, name, 64);
+          if (owner == wanted.process_id && std::wstring_view(name) == L"VelmoraWebViewWindow" &&
+              IsWindowVisible(window)) {
+            wanted.found = window;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) std::this_thread::sleep_for(100ms);
+  }
+  return search.found;
+}
+
+TEST(LaunchWithoutDisplay, FailureLineOnRedirectedStandardErrorAndStatus101) {
+  ASSERT_FALSE(velmora::wine_test::HasDisplay());
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::filesystem::path path = std::filesystem::path(temp) / L"velmora-launch-stderr.txt";
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  Started started = Start(file);
+  CloseHandle(file);
+  ASSERT_TRUE(started.ok);
+  EXPECT_EQ(WaitForExit(started), 101u);
+
+  const std::vector<std::uint8_t> bytes = velmora::wine_test::ReadBytes(path);
+  const std::string line(bytes.begin(), bytes.end());
+  // One line, ended by a line feed alone; Wine's message wording is its own.
+  EXPECT_TRUE(std::regex_match(
+      line, std::regex(R"(Failed to setup app: error encountered during setup hook: [^\r\n]*\S \(os error -?\d+\)\n)")))
+      << line;
+}
+
+TEST(LaunchWithoutDisplay, WithoutStandardErrorTheLineIsDroppedAndStatusIs101) {
+  Started started = Start(nullptr);
+  ASSERT_TRUE(started.ok);
+  EXPECT_EQ(WaitForExit(started), 101u);  // not a crash of writing to no stream
+}
+
+// Two launches at once (one with arguments, which change nothing): each
+// opens its own main window with the title, and closing it ends with 0.
+TEST(Launch, EachLaunchOpensItsWindowAndClosingItEndsWithZero) {
+  if (!velmora::wine_test::HasDisplay()) GTEST_SKIP() << "needs a display (DISPLAY): run under xvfb-run";
+  Started first = Start(nullptr);
+  Started second = Start(nullptr, L"--ignored argument");
+  ASSERT_TRUE(first.ok);
+  ASSERT_TRUE(second.ok);
+  for (Started* started : {&first, &second}) {
+    HWND window = MainWindowOf(started->process.dwProcessId);
+    EXPECT_NE(window, nullptr);
+    wchar_t title[64] = {};
+    GetWindowTextW(window, title, 64);
+    EXPECT_STREQ(title, L"\u0648\u0644\u0645\u0648\u0631\u0627 | Velmora");
+    PostMessageW(window, WM_CLOSE, 0, 0);
+  }
+  EXPECT_EQ(WaitForExit(first), 0u);
+  EXPECT_EQ(WaitForExit(second), 0u);
+}
+
+}  // namespace
