@@ -417,6 +417,20 @@ TEST(Engine, ReturningAfterAHandOverRefreshesThePageExactlyOnce) {
   EXPECT_EQ(run.handed_over, std::vector<std::string>{"https://accounts.google.com/signin"});
 }
 
+TEST(Engine, TheWebViewsOwnFocusEventsReachTheShell) {
+  // The window stays active; only the web view loses and regains the focus,
+  // which only the engine's focus events tell.
+  const ShellRun run = RunShell(
+      "wait 300\n"
+      "navigate https://accounts.google.com/signin\n"
+      "blur\nwait 200\nfocus-view\nwait 300\n"
+      "close\n",
+      1);
+  SCOPED_TRACE(run.RecordText());
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_EQ(run.With("script "), std::vector<std::string>{"script " + Escape(velmora::RefreshScript)});
+}
+
 // --- The local origin -------------------------------------------------------
 
 TEST(Engine, TheLocalOriginServesTheEmbeddedPageWithoutAContentSecurityPolicy) {

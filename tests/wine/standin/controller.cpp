@@ -70,6 +70,10 @@ void Controller::RaiseFocusChanged(bool gained) {
       .Raise(static_cast<ICoreWebView2Controller*>(this), static_cast<IUnknown*>(nullptr));
 }
 
+void Controller::FocusView() {
+  if (child_ != nullptr) SetFocus(child_);
+}
+
 HRESULT Controller::get_IsVisible(BOOL* visible) {
   *visible = visible_;
   return S_OK;

@@ -187,6 +187,8 @@ class Controller final : public Object<ICoreWebView2Controller, webview2::kIidCo
   WebView& webview() { return *webview_.get(); }
   // The child window tells its focus changes.
   void RaiseFocusChanged(bool gained);
+  // As a click into the page does.
+  void FocusView();
 
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) override;
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override;

@@ -11,6 +11,8 @@
 //   request <uri>           the page requests a resource (WebResourceRequested)
 //   deactivate / activate   another application's window takes the
 //                           activation / the host's window takes it back
+//   blur / focus-view       the keyboard focus leaves the web view while the
+//                           window stays active / the user clicks into it
 //   resize <w> <h>          the user resizes the host window (outer size)
 //   wait <ms>               let the host's loop run
 //   close                   the user closes the host window
@@ -66,6 +68,10 @@ void Run(const Step& step) {
       SetForegroundWindow(host);
       SetActiveWindow(host);
     }
+  } else if (step.verb == "blur") {
+    SetFocus(nullptr);
+  } else if (step.verb == "focus-view") {
+    if (controller != nullptr) controller->FocusView();
   } else if (step.verb == "resize") {
     const std::size_t space = step.argument.find(' ');
     if (HWND host = HostWindow(); host != nullptr && space != std::string::npos) {
