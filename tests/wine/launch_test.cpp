@@ -74,22 +74,36 @@ HWND MainWindowOf(DWORD process_id) {
   return search.found;
 }
 
-TEST(LaunchWithoutDisplay, FailureLineOnRedirectedStandardErrorAndStatus101) {
-  ASSERT_FALSE(velmora::wine_test::HasDisplay());
+struct Ended {
+  DWORD status = 0xDEAD;
+  std::string standard_error;
+};
+
+// Runs the program with standard error redirected to a file.
+Ended RunWithStandardErrorInFile() {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   const std::filesystem::path path = std::filesystem::path(temp) / L"velmora-launch-stderr.txt";
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE);
   Started started = Start(file);
   CloseHandle(file);
-  ASSERT_TRUE(started.ok);
-  EXPECT_EQ(WaitForExit(started), 101u);
-
+  EXPECT_TRUE(started.ok);
+  Ended ended;
+  if (!started.ok) return ended;
+  ended.status = WaitForExit(started);
   const std::vector<std::uint8_t> bytes = velmora::wine_test::ReadBytes(path);
-  const std::string line(bytes.begin(), bytes.end());
+  ended.standard_error.assign(bytes.begin(), bytes.end());
+  return ended;
+}
+
+TEST(LaunchWithoutDisplay, FailureLineOnRedirectedStandardErrorAndStatus101) {
+  ASSERT_FALSE(velmora::wine_test::HasDisplay());
+  const Ended ended = RunWithStandardErrorInFile();
+  EXPECT_EQ(ended.status, 101u);
+  const std::string& line = ended.standard_error;
   // One line, ended by a line feed alone; Wine's message wording is its own.
   EXPECT_TRUE(std::regex_match(
       line, std::regex(R"(Failed to setup app: error encountered during setup hook: [^\r\n]*\S \(os error -?\d+\)\n)")))
@@ -100,6 +114,41 @@ TEST(LaunchWithoutDisplay, WithoutStandardErrorTheLineIsDroppedAndStatusIs101) {
   Started started = Start(nullptr);
   ASSERT_TRUE(started.ok);
   EXPECT_EQ(WaitForExit(started), 101u);  // not a crash of writing to no stream
+}
+
+// Points the user's local application-data folder at a missing folder while
+// it lives: the known folder then cannot be resolved.
+class MissingLocalAppData {
+ public:
+  MissingLocalAppData() {
+    wchar_t value[MAX_PATH] = {};
+    DWORD size = sizeof value;
+    saved_ = RegGetValueW(HKEY_CURRENT_USER, kKey, kValue, RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, value,
+                          &size) == ERROR_SUCCESS;
+    if (saved_) old_ = value;
+    Set(L"Z:\\velmora-missing\\AppData\\Local");
+  }
+  ~MissingLocalAppData() {
+    if (saved_) Set(old_);
+  }
+
+ private:
+  static constexpr const wchar_t* kKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  static constexpr const wchar_t* kValue = L"Local AppData";
+  static void Set(const std::wstring& value) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_EXPAND_SZ, value.c_str(),
+                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  }
+  bool saved_ = false;
+  std::wstring old_;
+};
+
+TEST(Launch, UnresolvableLocalDataFolderIsUnknownPathAndStatus101) {
+  if (!velmora::wine_test::HasDisplay()) GTEST_SKIP() << "needs a display (DISPLAY): run under xvfb-run";
+  MissingLocalAppData missing;
+  const Ended ended = RunWithStandardErrorInFile();
+  EXPECT_EQ(ended.status, 101u);
+  EXPECT_EQ(ended.standard_error, "Failed to setup app: error encountered during setup hook: unknown path\n");
 }
 
 // Two launches at once (one with arguments, which change nothing): each
