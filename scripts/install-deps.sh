@@ -18,7 +18,7 @@ test_packages=(
 )
 windows_packages=(
   clang lld g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-  wine wine64 icoutils libimage-exiftool-perl
+  wine wine64 fonts-wine icoutils libimage-exiftool-perl
   xvfb xauth imagemagick googletest dpkg-dev
 )
 
