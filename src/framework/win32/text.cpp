@@ -22,7 +22,7 @@ std::string Utf16ToUtf8(std::wstring_view text) {
   return narrow;
 }
 
-std::string OsErrorText(DWORD code) {
+std::string SystemMessage(DWORD code) {
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -32,8 +32,14 @@ std::string OsErrorText(DWORD code) {
                               message.back() == L'\r' || message.back() == L'\n')) {
     message.remove_suffix(1);
   }
-  std::string text = message.empty() ? "unknown error" : Utf16ToUtf8(message);
+  std::string text = Utf16ToUtf8(message);
   if (buffer != nullptr) LocalFree(buffer);
+  return text;
+}
+
+std::string OsErrorText(DWORD code) {
+  std::string text = SystemMessage(code);
+  if (text.empty()) text = "unknown error";
   // Codes print as the signed 32-bit value that carries them, so HRESULTs
   // read the same way everywhere.
   return text + " (os error " + std::to_string(static_cast<std::int32_t>(code)) + ")";

@@ -8,6 +8,7 @@
 
 #include "framework/win32/engine.h"
 #include "framework/win32/webview2/engine_core.h"
+#include "framework/win32/text.h"
 #include "framework/win32/webview2/text.h"
 
 namespace velmora::framework::win32 {
@@ -78,7 +79,7 @@ Result<Engine*> CreateEngine(HWND parent, const std::filesystem::path& profile_d
 
   auto core = std::make_shared<EngineCore>();
   core->parent = parent;
-  core->start_url = webview2::Widen(start_url.href());
+  core->start_url = Utf8ToUtf16(start_url.href());
   core->assets = context.assets;
   core->events = std::move(events);
 
@@ -119,7 +120,7 @@ Status EvaluateEngineScript(Engine& engine, std::string script) {
   const auto on_done =
       webview2::ExecuteScriptCompletedHandler::Make([](HRESULT, LPCWSTR) { return S_OK; });
   const HRESULT result =
-      core.webview->ExecuteScript(webview2::Widen(script).c_str(), on_done.get());
+      core.webview->ExecuteScript(Utf8ToUtf16(script).c_str(), on_done.get());
   if (FAILED(result)) return Error{webview2::DescribeHresult(result)};
   return std::nullopt;
 }

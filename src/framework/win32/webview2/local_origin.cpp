@@ -11,6 +11,7 @@
 #include <string>
 
 #include "framework/win32/webview2/engine_core.h"
+#include "framework/win32/text.h"
 #include "framework/win32/webview2/text.h"
 #include "url/url.h"
 
@@ -34,7 +35,7 @@ ComRef<ICoreWebView2WebResourceResponse> MakeResponse(EngineCore& core, std::str
   }
   ComRef<IStream> content(SHCreateMemStream(reinterpret_cast<const BYTE*>(body->data()),
                                             static_cast<UINT>(body->size())));
-  const std::wstring headers = L"Content-Type: " + Widen(LocalContentType(key));
+  const std::wstring headers = L"Content-Type: " + framework::win32::Utf8ToUtf16(LocalContentType(key));
   core.environment->CreateWebResourceResponse(content.get(), 200, L"OK", headers.c_str(),
                                               response.put());
   return response;

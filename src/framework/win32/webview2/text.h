@@ -1,5 +1,5 @@
-// Text conversions at the COM boundary: the shell speaks UTF-8, WebView2
-// UTF-16.
+// Texts at the COM boundary. The UTF-8/UTF-16 conversions themselves are
+// the window layer's (framework/win32/text.h).
 #pragma once
 
 #include <windows.h>
@@ -8,9 +8,6 @@
 #include <string_view>
 
 namespace velmora::webview2 {
-
-std::wstring Widen(std::string_view utf8);
-std::string Narrow(std::wstring_view utf16);
 
 // Converts a string the engine allocated with CoTaskMemAlloc and frees it.
 std::string TakeEngineString(LPWSTR text);
