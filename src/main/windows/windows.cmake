@@ -4,7 +4,9 @@
 
 # The .ico is packed at build time from the PNGs in icons/, each image stored
 # as a 32-bit PNG, in the order they become RT_ICON 1 to 6.
-find_program(VELMORA_ICOTOOL icotool REQUIRED)
+# Where icotool is missing (a Windows machine), the same six images come from
+# the committed icons/icon.ico that the icon script writes.
+find_program(VELMORA_ICOTOOL icotool)
 set(VELMORA_ICON_SIZES 16 24 32 48 64 256)
 set(VELMORA_ICON_DIR ${CMAKE_BINARY_DIR}/velmora-icon)
 set(VELMORA_ICON_FILE ${VELMORA_ICON_DIR}/velmora.ico)
@@ -15,11 +17,16 @@ foreach(size IN LISTS VELMORA_ICON_SIZES)
   list(APPEND _velmora_icon_args --raw ${PROJECT_SOURCE_DIR}/icons/${size}x${size}.png)
 endforeach()
 if(NOT TARGET velmora_icon)
+  if(VELMORA_ICOTOOL)
+    set(_velmora_pack_icon ${VELMORA_ICOTOOL} --create --output ${VELMORA_ICON_FILE} ${_velmora_icon_args})
+  else()
+    set(_velmora_pack_icon ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/icons/icon.ico ${VELMORA_ICON_FILE})
+  endif()
   add_custom_command(
     OUTPUT ${VELMORA_ICON_FILE}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_ICON_DIR}
-    COMMAND ${VELMORA_ICOTOOL} --create --output ${VELMORA_ICON_FILE} ${_velmora_icon_args}
-    DEPENDS ${_velmora_icon_pngs}
+    COMMAND ${_velmora_pack_icon}
+    DEPENDS ${_velmora_icon_pngs} ${PROJECT_SOURCE_DIR}/icons/icon.ico
     COMMENT "Packing the application icon"
     VERBATIM)
   add_custom_target(velmora_icon DEPENDS ${VELMORA_ICON_FILE})
@@ -42,7 +49,13 @@ function(velmora_windows_program target pdb_name)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/main.cpp)
   velmora_windows_resources(${target})
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
-  target_link_options(${target} PRIVATE ${VELMORA_UNICODE_ENTRY} "-Wl,--pdb=$<TARGET_FILE_DIR:${target}>/${pdb_name}")
+  if(MSVC)
+    # MSVC picks the wide entry from wWinMain itself; its default stack
+    # reservation is the 1 MiB the main thread keeps.
+    target_link_options(${target} PRIVATE "/DEBUG" "/PDB:$<TARGET_FILE_DIR:${target}>/${pdb_name}")
+  else()
+    target_link_options(${target} PRIVATE ${VELMORA_UNICODE_ENTRY} "-Wl,--pdb=$<TARGET_FILE_DIR:${target}>/${pdb_name}")
+  endif()
 endfunction()
 
 if(TARGET velmora-desktop)
