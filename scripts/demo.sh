@@ -6,6 +6,7 @@
 # CA; the machine itself is not changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh linux test
 cmake --preset demo >/dev/null
 cmake --build --preset demo --target velmora-desktop
 exec python3 tests/e2e/demo.py build/demo/src/main/velmora-desktop
