@@ -9,6 +9,7 @@
 #include <regex>
 #include <stdexcept>
 
+#include "config.h"
 #include "framework/framework.h"
 #include "framework/win32/app.h"
 #include "framework/win32/icon.h"
@@ -40,6 +41,26 @@ TEST(Utf16, RoundTripsPersianAndAscii) {
   EXPECT_EQ(wide, L"\u0648\u0644\u0645\u0648\u0631\u0627 | Velmora");
   EXPECT_EQ(win32::Utf16ToUtf8(wide), title);
   EXPECT_EQ(win32::Utf8ToUtf16("\xff"), L"\uFFFD");
+}
+
+std::wstring RuntimeFolderVariable() {
+  wchar_t value[1024] = {};
+  const DWORD length = GetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", value, 1024);
+  return length == 0 ? L"<unset>" : std::wstring(value, length);
+}
+
+TEST(WebviewRuntime, OnlyTheFixedVersionModeSetsTheRuntimeFolder) {
+  // The shipped mode leaves what the user's environment holds, set or not.
+  SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
+  win32::ApplyWebviewRuntime(ShippedShellConfig().webview_runtime);
+  EXPECT_EQ(RuntimeFolderVariable(), L"<unset>");
+  SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"C:\\users-own-runtime");
+  win32::ApplyWebviewRuntime(ShippedShellConfig().webview_runtime);
+  EXPECT_EQ(RuntimeFolderVariable(), L"C:\\users-own-runtime");
+
+  win32::ApplyWebviewRuntime({WebviewRuntimeMode::FixedVersion, false, "runtime\\fixed"});
+  EXPECT_EQ(RuntimeFolderVariable(), (ProgramFolder() / L"runtime\\fixed").wstring());
+  SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
 }
 
 TEST(RunOnThreadWithStack, ReservesTheGivenStackAndWaits) {

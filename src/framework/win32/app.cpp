@@ -60,6 +60,7 @@ bool RegisterAppWindowClass() {
 AppBuilder DefaultAppBuilder() { return AppBuilder{}; }
 
 RunEnd BuildAndRun(AppBuilder builder, AppContext context) {
+  if (context.config != nullptr) win32::ApplyWebviewRuntime(context.config->webview_runtime);
   // The browser engine and the shell's execute operation want a
   // single-threaded COM apartment on the UI thread.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);

@@ -47,6 +47,9 @@ void DispatchWindowEvent(WebViewWindow& window, const WindowEvent& event);
 void ForgetWindow(WebViewWindow& window);
 // Registers the class of the backend's top-level windows once per process.
 bool RegisterWebViewWindowClass();
+// Points the engine at a fixed-version runtime beside the program (sets
+// WEBVIEW2_BROWSER_EXECUTABLE_FOLDER); every other mode changes nothing.
+void ApplyWebviewRuntime(const WebviewRuntime& runtime);
 
 }  // namespace win32
 }  // namespace velmora::framework
