@@ -30,8 +30,15 @@ ctest --preset asan -j "$jobs" -L 'unit|conformance'
 
 section "asan: fuzzing (bounded)"
 corpus=$(mktemp -d)
-build/asan/tests/url/fuzz/velmora_url_fuzzer -dict=tests/url/fuzz/url.dict \
-  -max_total_time=60 -max_len=4096 -print_final_stats=1 "$corpus" tests/url/fuzz/seeds
+if ! build/asan/tests/url/fuzz/velmora_url_fuzzer -dict=tests/url/fuzz/url.dict \
+    -max_total_time=60 -max_len=4096 -print_final_stats=1 "$corpus" tests/url/fuzz/seeds \
+    > "$corpus.log" 2>&1; then
+  tail -n 60 "$corpus.log"
+  echo "fuzzing found a fault" >&2
+  exit 1
+fi
+grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done )' "$corpus.log" || tail -n 5 "$corpus.log"
+rm -f "$corpus.log"
 rm -rf "$corpus"
 
 section "windows-cross: build and Wine tests"
