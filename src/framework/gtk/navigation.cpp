@@ -15,6 +15,17 @@
 //     handed over like the main frame would be.
 // Server redirects reach `decide-policy` as navigation actions of their own
 // (webkit_navigation_action_is_redirect), so they are routed too.
+//
+// Known limits, for want of a main-frame signal before the request leaves:
+// the action's request has no Sec-Fetch-* headers yet (they are added after
+// the decision), the frame name is set only for new-window targets, an
+// about: document gets no response decision, and the web view's URI and main
+// resource still name the old page at WEBKIT_LOAD_STARTED. A web-process
+// extension sees Sec-Fetch-Dest ("document" or "iframe") in
+// WebKitWebPage::send-request, but only after this decision, and it cannot
+// ask the window's callback synchronously. So an https frame on a sign-in
+// host is handed over, and the main frame may go to about:blank (refusing
+// about:blank at the action would stop frames from being cleared with it).
 #include "state.h"
 
 namespace velmora::framework::gtk {
