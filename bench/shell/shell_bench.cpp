@@ -3,36 +3,14 @@
 // allocate), and one lookup of the embedded page.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
+#include "allocation_counter.h"
 #include "assets.h"
 #include "fake_framework.h"
 #include "link_class.h"
 #include "refresh.h"
 #include "routing.h"
-
-namespace {
-
-// Every allocation of the process is counted, so a benchmark can report how
-// many its loop made.
-std::atomic<std::size_t> allocations{0};
-
-void* CountedAllocation(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return CountedAllocation(size); }
-void* operator new[](std::size_t size) { return CountedAllocation(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace velmora {
 namespace {
@@ -47,7 +25,7 @@ constexpr const char* kAddresses[] = {
 // Reports the allocations per iteration and fails the run if `must_be_zero`
 // and any were made.
 void ReportAllocations(benchmark::State& state, std::size_t before, bool must_be_zero) {
-  const std::size_t made = allocations.load() - before;
+  const std::size_t made = bench::AllocationCount() - before;
   state.counters["allocations_per_call"] =
       benchmark::Counter(static_cast<double>(made) / static_cast<double>(state.iterations()));
   if (must_be_zero && made != 0) state.SkipWithError("allocated");
@@ -59,7 +37,7 @@ void BM_NavigationDecisionFromText(benchmark::State& state) {
                  std::string(LinkClassName(ClassifyLink(*url::Parse(text)))));
   const framework::NavigationCallback navigate =
       NavigationHandler(MakeSignInHandoffFlag(), [](std::string_view) { return framework::Status(); });
-  const std::size_t before = allocations.load();
+  const std::size_t before = bench::AllocationCount();
   for (auto _ : state) {
     std::optional<url::Url> url = url::Parse(text);
     benchmark::DoNotOptimize(navigate(*url));
@@ -70,7 +48,7 @@ BENCHMARK(BM_NavigationDecisionFromText)->DenseRange(0, std::size(kAddresses) - 
 
 void BM_ClassifyLink(benchmark::State& state) {
   const url::Url url = *url::Parse(kAddresses[state.range(0)]);
-  const std::size_t before = allocations.load();
+  const std::size_t before = bench::AllocationCount();
   for (auto _ : state) benchmark::DoNotOptimize(ClassifyLink(url));
   ReportAllocations(state, before, true);
 }
@@ -81,7 +59,7 @@ void BM_FocusGainWithNothingPending(benchmark::State& state) {
   framework::WebViewWindow& window = fake::AddWindow(app, "main");
   const framework::WindowEventCallback handler = WindowEventHandler(MakeSignInHandoffFlag());
   const framework::WindowEvent focus_gained{.kind = framework::WindowEventKind::Focused, .focused = true};
-  const std::size_t before = allocations.load();
+  const std::size_t before = bench::AllocationCount();
   for (auto _ : state) handler(window, focus_gained);
   ReportAllocations(state, before, true);
 }
@@ -92,7 +70,7 @@ void BM_WindowMoved(benchmark::State& state) {
   framework::WebViewWindow& window = fake::AddWindow(app, "main");
   const framework::WindowEventCallback handler = WindowEventHandler(MakeSignInHandoffFlag());
   const framework::WindowEvent moved{.kind = framework::WindowEventKind::Moved, .focused = false};
-  const std::size_t before = allocations.load();
+  const std::size_t before = bench::AllocationCount();
   for (auto _ : state) handler(window, moved);
   ReportAllocations(state, before, true);
 }

@@ -2,10 +2,8 @@
 // generated list of the links the shell sees (app pages, Google sign-in,
 // mail and phone links), bytes allocated per parse, and proof that reading
 // a parsed URL's scheme and host allocates nothing.
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
-#include <new>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -15,30 +13,9 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include "allocation_counter.h"
 #include "lone_surrogates.h"
 #include "url/url.h"
-
-// Every allocation of the process passes through here and is counted.
-namespace {
-
-std::atomic<std::size_t> g_allocations{0};
-std::atomic<std::size_t> g_allocated_bytes{0};
-
-void* CountedAllocation(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  g_allocated_bytes.fetch_add(size, std::memory_order_relaxed);
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return CountedAllocation(size); }
-void* operator new[](std::size_t size) { return CountedAllocation(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -133,12 +110,12 @@ void ParseAll(benchmark::State& state, const std::vector<Case>& cases) {
     return;
   }
   // Allocations of one pass, outside the timed loop.
-  const std::size_t calls = g_allocations.load();
-  const std::size_t bytes = g_allocated_bytes.load();
+  const std::size_t calls = velmora::bench::AllocationCount();
+  const std::size_t bytes = velmora::bench::AllocatedBytes();
   for (const Case& c : cases) benchmark::DoNotOptimize(Parse(c.input, c.base ? &*c.base : nullptr));
   const double count = static_cast<double>(cases.size());
-  state.counters["allocs_per_parse"] = static_cast<double>(g_allocations.load() - calls) / count;
-  state.counters["bytes_per_parse"] = static_cast<double>(g_allocated_bytes.load() - bytes) / count;
+  state.counters["allocs_per_parse"] = static_cast<double>(velmora::bench::AllocationCount() - calls) / count;
+  state.counters["bytes_per_parse"] = static_cast<double>(velmora::bench::AllocatedBytes() - bytes) / count;
 
   for (auto _ : state) {
     for (const Case& c : cases) {
@@ -171,7 +148,7 @@ void BM_ReadSchemeAndHost(benchmark::State& state) {
     }
     return parsed;
   }();
-  const std::size_t bytes = g_allocated_bytes.load();
+  const std::size_t bytes = velmora::bench::AllocatedBytes();
   std::size_t length = 0;
   for (auto _ : state) {
     for (const Url& url : urls) {
@@ -179,7 +156,7 @@ void BM_ReadSchemeAndHost(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(length);
   }
-  state.counters["bytes_allocated"] = static_cast<double>(g_allocated_bytes.load() - bytes);
+  state.counters["bytes_allocated"] = static_cast<double>(velmora::bench::AllocatedBytes() - bytes);
   state.counters["time_per_url"] = benchmark::Counter(
       static_cast<double>(urls.size()),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
