@@ -23,6 +23,7 @@
 
 #include "assets.h"
 #include "config.h"
+#include "framework/win32/text.h"
 #include "refresh.h"
 #include "setup.h"
 
@@ -30,27 +31,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::wstring Utf16(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), length);
-  return out;
-}
-
-std::string Utf8(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), length, nullptr, nullptr);
-  return out;
-}
+using velmora::framework::win32::Utf16ToUtf8;
+using velmora::framework::win32::Utf8ToUtf16;
 
 // The build's paths are Unix paths; Wine shows the root as drive Z:.
 fs::path WindowsPath(std::string_view unix_path) {
-  std::wstring path = L"Z:" + Utf16(unix_path);
+  std::wstring path = L"Z:" + Utf8ToUtf16(unix_path);
   std::replace(path.begin(), path.end(), L'/', L'\\');
   return fs::path(path);
 }
@@ -215,7 +201,7 @@ ShellRun RunShell(std::string_view script, std::size_t hand_overs = 0) {
 std::string LocalAppData() {
   PWSTR folder = nullptr;
   std::string path;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder))) path = Utf8(folder);
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder))) path = Utf16ToUtf8(folder);
   CoTaskMemFree(folder);
   return path;
 }
