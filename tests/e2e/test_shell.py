@@ -348,7 +348,7 @@ class PageAccess(ShellTestCase):
       webkit: typeof window.webkit,
       handlers: (window.webkit && window.webkit.messageHandlers)
         ? Object.getOwnPropertyNames(window.webkit.messageHandlers) : null,
-      ipc: typeof window.ipc, internals: typeof window.__TAURI_INTERNALS__,
+      ipc: typeof window.ipc,
     });
     """
 
