@@ -302,6 +302,23 @@ TEST(Engine, NavigationsProceedOrAreCancelledByTheirClass) {
   EXPECT_EQ(run.error_output, "");
 }
 
+// A page's address could carry quotes and spaces into the handler's command
+// line ("%1" in the registered open command); the text handed over has them
+// percent-encoded, so the handler receives it as one argument, unchanged.
+TEST(Engine, HandedOverTextCannotBreakOutOfTheHandlersCommandLine) {
+  const ShellRun run = RunShell(
+      "navigate mailto:a@x.example\" --profile \"C:\\\\evil\n"
+      "open tel:1 2|3\n"
+      "close\n",
+      2);
+  SCOPED_TRACE(run.RecordText());
+  EXPECT_EQ(run.exit_code, 0u);
+  const std::vector<std::string> expected{"mailto:a@x.example%22%20--profile%20%22C:%5Cevil",
+                                          "tel:1%202%7C3"};
+  EXPECT_EQ(run.handed_over, expected);
+  EXPECT_EQ(run.error_output, "");
+}
+
 TEST(Engine, NewWindowRequestsAreLeftToTheEngineOrDenied) {
   const ShellRun run = RunShell(
       "open https://example.com/popup\n"
