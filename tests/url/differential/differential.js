@@ -8,18 +8,14 @@
 // Exit status 0: no unexplained mismatch; 1: mismatches or a missing tool in
 // CI; 77: skipped (no WPT data, or no whatwg-url outside CI).
 //
-// Differences that are not faults of either side are listed with a reason:
-// - ascii-domain-rule: the URL Standard now lowercases an ASCII domain
-//   without Unicode ToASCII (web compatibility; WPT urltestdata.json and
-//   toascii.json test it). whatwg-url 16.0.1 predates that step, so such a
-//   case counts as agreeing when the reference, with only that step added,
-//   gives our result.
+// The only differences that are not faults of either side come from the
+// Unicode version, and each is listed with its reason:
 // - newer-unicode: the host holds a code point whose UTS #46 status differs
-//   between the system ICU's Unicode 15.0 and whatwg-url's newer tables (the
-//   same rule the IdnaTestV2 conformance test uses, via --unicode-check).
-// - reference-userinfo-defect: whatwg-url 16.0.1 turns the code point after
-//   a supplementary-plane code point in the userinfo into U+FFFD; WPT
-//   urltestdata.json ("http://\u{1F600}x@host/") expects it kept.
+//   between the system ICU's Unicode 15.0 and whatwg-url's newer tables (tr46,
+//   Unicode 18.0; the same rule the IdnaTestV2 conformance test uses, via
+//   --unicode-check).
+// Every other difference is a mismatch. The reference's answers are compared
+// as they are, never adjusted.
 "use strict";
 
 const childProcess = require("child_process");
@@ -52,26 +48,14 @@ function unavailable(message) {
 function loadReference(npmDir) {
   const modules = path.resolve(npmDir || "", "node_modules");
   let whatwgUrl;
-  let tr46;
   try {
-    tr46 = require(path.join(modules, "tr46"));
     whatwgUrl = require(path.join(modules, "whatwg-url"));
   } catch (error) {
     unavailable(`npm package whatwg-url not found under ${modules} ` +
       `(install it with tests/url/differential/install.sh ${npmDir}): ${error.message}`);
   }
-  // The Standard's step for ASCII domains, switched on only to explain a mismatch.
-  const toASCII = tr46.toASCII;
-  const state = { asciiDomainRule: false };
-  tr46.toASCII = (domain, opts) => {
-    if (state.asciiDomainRule && !opts.useSTD3ASCIIRules && /^[\x00-\x7f]*$/.test(domain)) {
-      return domain.replace(/[A-Z]/g, (c) => c.toLowerCase());
-    }
-    return toASCII(domain, opts);
-  };
   const version = require(path.join(modules, "whatwg-url", "package.json")).version;
-  const run = (entry, asciiDomainRule) => {
-    state.asciiDomainRule = asciiDomainRule;
+  const run = (entry) => {
     try {
       const url = entry.base === undefined ? new whatwgUrl.URL(entry.input)
         : new whatwgUrl.URL(entry.input, entry.base);
@@ -80,8 +64,6 @@ function loadReference(npmDir) {
       return out;
     } catch {
       return { failure: true };
-    } finally {
-      state.asciiDomainRule = false;
     }
   };
   return { run, version };
@@ -124,8 +106,8 @@ function main() {
   const lines = corpus.map((entry) => JSON.stringify(entry.base === undefined ? entry.input : entry));
   const ours = runLines(opts.tool, lines);
 
-  const explained = { "ascii-domain-rule": [], "newer-unicode": [], "reference-userinfo-defect": [] };
-  const candidates = [];  // [index, reference result] for the Unicode check
+  const explained = { "newer-unicode": [] };
+  const candidates = [];  // the host differences, for the Unicode check
   const unexplained = [];
   let agreeing = 0;
   corpus.forEach((entry, i) => {
@@ -134,28 +116,17 @@ function main() {
       unexplained.push({ entry, why: `velmora-url: ${mine.error}` });
       return;
     }
-    if (differences(mine, reference.run(entry, false)).length === 0) {
+    const theirs = reference.run(entry);
+    const differing = differences(mine, theirs);
+    if (differing.length === 0) {
       agreeing++;
       return;
     }
-    const patched = reference.run(entry, true);
-    const differing = differences(mine, patched);
-    if (differing.length === 0) {
-      explained["ascii-domain-rule"].push({ entry, mine });
-      return;
-    }
-    const userinfoOnly = differing.every((g) => ["href", "username", "password"].includes(g));
-    if (userinfoOnly && /[\u{10000}-\u{10ffff}]/u.test(entry.input) &&
-        /%EF%BF%BD/.test(patched.username + patched.password) &&
-        !/%EF%BF%BD/.test(mine.username + mine.password)) {
-      explained["reference-userinfo-defect"].push({ entry, mine, reference: patched });
-      return;
-    }
     if (differing.every((g) => ["failure", "href", "host", "hostname"].includes(g))) {
-      candidates.push({ i, entry, mine, reference: patched });
+      candidates.push({ i, entry, mine, reference: theirs });
       return;
     }
-    unexplained.push({ entry, mine, reference: patched, differing });
+    unexplained.push({ entry, mine, reference: theirs, differing });
   });
 
   if (candidates.length > 0) {
