@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs. Usage: install-deps.sh linux|test|windows ...
-#   linux    build and run the shell on Linux
-#   test     the Linux test tools (sanitizers, fuzzing, Xvfb, fonts, HTTPS service)
+#   linux    build and run the shell on Linux, and its Debian package
+#   test     the Linux test tools (sanitizers, fuzzing, Xvfb, fonts, HTTPS service,
+#            package checkers)
 #   windows  the cross toolchain and Wine for the Windows build and its tests
 set -euo pipefail
 
@@ -10,11 +11,13 @@ linux_packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev
   libicu-dev libbrotli-dev brotli nlohmann-json3-dev
   fonts-noto-core fonts-dejavu-core
+  dpkg-dev file
 )
 test_packages=(
   clang lld libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 openssl python3 util-linux openbox wmctrl
+  lintian appstream desktop-file-utils
 )
 windows_packages=(
   clang lld g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix

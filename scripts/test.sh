@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the tests need, builds every preset and runs every test:
-#   default        unit, conformance (URL data in ../shared/wpt) and e2e (real WebKitGTK under Xvfb)
+#   default        unit, conformance (URL data in ../shared/wpt) and e2e (real WebKitGTK under Xvfb);
+#                  the Debian package, checked and installed on this machine (label package)
 #   asan           unit and conformance under ASan + UBSan, and a bounded fuzzing run
 #   windows-cross  the Windows build, its tests under Wine (label wine)
 set -euo pipefail
@@ -21,6 +22,10 @@ tests/url/differential/install.sh "$root/build/default/npm"
 section "default: unit, conformance and e2e tests"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --preset default -j "$jobs" -L 'unit|conformance|e2e'
+
+section "default: Debian package"
+cmake --build --preset default --target velmora_deb
+ctest --preset default -L package
 
 section "asan: build and tests"
 cmake --preset asan -DVELMORA_BUILD_TESTS=ON

@@ -1,0 +1,90 @@
+# The Debian package (CPack's DEB generator) of the Linux program:
+# `cpack -G DEB` in build/default (target velmora_deb) writes
+# <package_name>_<version>_<arch>.deb with what `cmake --install` puts under
+# /usr, plus the Debian copyright and changelog. Package dependencies come
+# from the binary's libraries (dpkg-shlibdeps); name, maintainer and
+# synopsis from ShellPackage.
+include(${PROJECT_SOURCE_DIR}/cmake/package_identity.cmake)
+include(GNUInstallDirs)
+
+# ShellPackage names its authors without an address, which a Debian
+# maintainer field needs: the default writes to the maker's own domain,
+# the app id's first two labels reversed.
+string(REPLACE "." ";" _velmora_id_labels "${VELMORA_APP_ID}")
+list(GET _velmora_id_labels 0 _velmora_tld)
+list(GET _velmora_id_labels 1 _velmora_maker)
+set(VELMORA_PACKAGE_CONTACT "${VELMORA_AUTHORS} <packages@${_velmora_maker}.${_velmora_tld}>" CACHE STRING
+    "Maintainer of the Debian package (Name <address>)")
+
+# Debian sorts a pre-release before its release only with a tilde.
+string(REGEX REPLACE "^([0-9]+\\.[0-9]+\\.[0-9]+)-" "\\1~" VELMORA_DEB_VERSION "${VELMORA_VERSION}")
+string(TIMESTAMP VELMORA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+string(TIMESTAMP VELMORA_RELEASE_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP VELMORA_COPYRIGHT_YEAR "%Y" UTC)
+set(VELMORA_SUMMARY "The ${VELMORA_DISPLAY_NAME} service in a window of its own")
+set(VELMORA_SUMMARY_FA "پوسته دسکتاپ ${VELMORA_DISPLAY_NAME_FA}")
+# Lines within 80 columns for Debian's extended description.
+set(VELMORA_LONG_DESCRIPTION
+    "${VELMORA_DISPLAY_NAME} shows the hosted ${VELMORA_DISPLAY_NAME} web app in one window through the
+system's browser engine (WebKitGTK). Links to Google sign-in, e-mail and
+phone numbers open in the desktop's default programs, and the browser
+profile (cookies, storage, sign-in) is kept per user between launches.")
+
+set(_velmora_linux ${PROJECT_SOURCE_DIR}/packaging/linux)
+set(_velmora_generated ${CMAKE_BINARY_DIR}/packaging)
+configure_file(${_velmora_linux}/app.desktop.in ${_velmora_generated}/${VELMORA_APP_ID}.desktop @ONLY)
+configure_file(${_velmora_linux}/app.metainfo.xml.in ${_velmora_generated}/${VELMORA_APP_ID}.metainfo.xml @ONLY)
+configure_file(${_velmora_linux}/copyright.in ${_velmora_generated}/copyright @ONLY)
+configure_file(${_velmora_linux}/changelog.in ${_velmora_generated}/changelog @ONLY)
+configure_file(${_velmora_linux}/manual.1.in ${_velmora_generated}/${VELMORA_PACKAGE_NAME}.1 @ONLY)
+
+set(VELMORA_DESKTOP_FILE ${_velmora_generated}/${VELMORA_APP_ID}.desktop)
+set(VELMORA_METAINFO_FILE ${_velmora_generated}/${VELMORA_APP_ID}.metainfo.xml)
+
+# The manual page and Debian's documentation files, compressed as Debian
+# ships them.
+set(_velmora_manual ${_velmora_generated}/${VELMORA_PACKAGE_NAME}.1)
+add_custom_command(
+  OUTPUT ${_velmora_generated}/changelog.gz ${_velmora_manual}.gz
+  COMMAND gzip -9nkf ${_velmora_generated}/changelog ${_velmora_manual}
+  DEPENDS ${_velmora_generated}/changelog ${_velmora_manual}
+  VERBATIM)
+add_custom_target(velmora_deb_documents ALL DEPENDS ${_velmora_generated}/changelog.gz ${_velmora_manual}.gz)
+install(FILES ${_velmora_generated}/copyright ${_velmora_generated}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${VELMORA_PACKAGE_NAME})
+install(FILES ${_velmora_manual}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${VELMORA_PACKAGE_NAME})
+set(CPACK_PACKAGE_VERSION ${VELMORA_DEB_VERSION})
+set(CPACK_PACKAGE_VENDOR ${VELMORA_AUTHORS})
+set(CPACK_PACKAGE_CONTACT ${VELMORA_PACKAGE_CONTACT})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE _velmora_deb_arch
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _velmora_dpkg_result)
+if(NOT _velmora_dpkg_result EQUAL 0)
+  set(_velmora_deb_arch amd64)
+endif()
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${_velmora_deb_arch})
+# For the package tests (tests/packaging).
+set(VELMORA_DEB_FILE
+    ${CPACK_PACKAGE_DIRECTORY}/${VELMORA_PACKAGE_NAME}_${VELMORA_DEB_VERSION}_${_velmora_deb_arch}.deb
+    CACHE INTERNAL "The Debian package that target velmora_deb writes")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VELMORA_PACKAGE_CONTACT})
+# Synopsis from ShellPackage, then the extended description, one space in.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${VELMORA_DESCRIPTION}\n${VELMORA_LONG_DESCRIPTION}")
+set(CPACK_DEBIAN_PACKAGE_SECTION web)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+include(CPack)
+
+add_custom_target(velmora_deb
+  COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+  DEPENDS velmora-desktop velmora_deb_documents
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  COMMENT "Building the Debian package"
+  VERBATIM)

@@ -1,0 +1,148 @@
+"""The Debian package on this machine: installs it with apt-get, finds the
+program on the PATH, validates the installed desktop entry and metainfo,
+starts the installed program on a display of its own with a data home of
+the test's own and closes it, then removes and purges the package and
+checks that none of its files is left.
+
+The installed program is the real build: its start page is the hosted
+service, which may be out of reach (the page then fails to load; the
+window and its exit status are what count here).
+
+Usage: deb_test.py PACKAGE.deb APP_ID   (as root: it installs the package)
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from harness import Display, wait_until  # noqa: E402
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def run(*command, **options):
+    return subprocess.run(list(command), capture_output=True, text=True, **options)
+
+
+def package_name(deb):
+    return run("dpkg-deb", "--field", deb, "Package").stdout.strip()
+
+
+def installed(package):
+    status = run("dpkg-query", "-W", "-f=${db:Status-Status}", package)
+    return status.returncode == 0 and status.stdout.strip() not in ("", "not-installed")
+
+
+def apt(*arguments):
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    result = run("apt-get", "-y", "-q", "--no-install-recommends", *arguments, env=env)
+    if result.returncode != 0:
+        print(result.stdout[-3000:], result.stderr[-3000:], sep="\n")
+    return result.returncode == 0
+
+
+def start_and_close(app_id, work):
+    """The installed program, found on the PATH, opened and closed by the user."""
+    display = Display()
+    data_home = os.path.join(work, "data")
+    env = dict(display.env, XDG_DATA_HOME=data_home, XDG_CACHE_HOME=os.path.join(work, "cache"),
+               XDG_CONFIG_HOME=os.path.join(work, "config"))
+    program = subprocess.Popen(["velmora-desktop"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, text=True)
+    try:
+        windows = wait_until(lambda: display.windows_of(program.pid) or program.poll() is not None,
+                             timeout=60, what="the program's window")
+        if not check(program.poll() is None, "the installed program opens a window"):
+            return
+        window = windows[0]
+        check("Velmora" in display.window_name(window),
+              f"its window is titled after the product ({display.window_name(window)!r})")
+        profile = os.path.join(data_home, app_id, "webview-profile")
+        try:
+            wait_until(lambda: os.path.isdir(profile), timeout=20, what="the profile folder")
+        except AssertionError:
+            pass
+        check(os.path.isdir(profile), "its browser profile lies in the test's data home")
+        display.close(window)
+        try:
+            status = program.wait(30)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            status = "still running 30 s after the close"
+        check(status == 0, f"closing the window ends it with status 0 (got {status})")
+    finally:
+        if program.poll() is None:
+            program.kill()
+        program.wait()
+        errors = program.stderr.read()
+        if errors.strip():
+            print("its standard error:\n" + errors[-2000:])
+        display.stop()
+
+
+def main():
+    deb, app_id = sys.argv[1], sys.argv[2]
+    if not os.path.isfile(deb):
+        print(f"no package at {deb}: build it first (cmake --build build/default --target velmora_deb)")
+        return 1
+    if os.geteuid() != 0:
+        print("installing a package needs root")
+        return 1
+    deb = os.path.abspath(deb)
+    package = package_name(deb)
+    if installed(package):
+        print(f"{package} is installed from an earlier run: purging it first")
+        apt("purge", package)
+
+    # What of the package's paths the machine already has (shared folders).
+    contents = [line.split(None, 5)[5].removeprefix(".") for line in
+                run("dpkg-deb", "--contents", deb).stdout.splitlines()]
+    contents = [path.rstrip("/") or "/" for path in contents]
+    existed_before = {path for path in contents if os.path.lexists(path)}
+
+    if not check(apt("install", deb) and installed(package), f"apt-get install {deb}"):
+        return 1
+    listed = [line for line in run("dpkg", "-L", package).stdout.splitlines() if line and line != "/."]
+    check(sorted(listed) == sorted(contents), "dpkg -L lists exactly the package's contents")
+
+    work = tempfile.mkdtemp(prefix="velmora-deb-test-")
+    try:
+        check(shutil.which("velmora-desktop") == "/usr/bin/velmora-desktop", "velmora-desktop is on the PATH")
+        entry = f"/usr/share/applications/{app_id}.desktop"
+        result = run("desktop-file-validate", entry)
+        check(result.returncode == 0 and not result.stdout.strip(),
+              f"desktop-file-validate {entry} {result.stdout.strip()}")
+        metainfo = f"/usr/share/metainfo/{app_id}.metainfo.xml"
+        result = run("appstreamcli", "validate", "--no-net", metainfo)
+        check(result.returncode == 0, f"appstreamcli validate {metainfo}")
+        for size in ("16x16", "32x32", "48x48", "128x128", "256x256"):
+            check(os.path.isfile(f"/usr/share/icons/hicolor/{size}/apps/{app_id}.png"), f"hicolor {size} icon")
+        start_and_close(app_id, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+        check(apt("remove", package), f"apt-get remove {package}")
+        left = [path for path in listed if path not in existed_before and os.path.lexists(path)]
+        check(not left, "after remove, nothing of the package is left" + (f": {left}" if left else ""))
+        # Without configuration files the removal leaves nothing for apt to
+        # purge; dpkg's purge is then a no-op that still must succeed.
+        check(run("dpkg", "--purge", package).returncode == 0 and not installed(package),
+              f"dpkg --purge {package}: not installed")
+        left = [path for path in listed if path not in existed_before and os.path.lexists(path)]
+        check(not left, "after purge, nothing of the package is left" + (f": {left}" if left else ""))
+
+    print(f"{len(failures)} failed" if failures else "all passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
