@@ -1,5 +1,7 @@
 #include "url/host.h"
 
+#include <array>
+
 #include "url/ascii.h"
 #include "url/domain_to_ascii.h"
 #include "url/ip_address.h"
@@ -25,6 +27,36 @@ constexpr bool IsForbiddenHostCodePoint(char c) noexcept {
 constexpr bool IsForbiddenDomainCodePoint(char c) noexcept {
   const auto byte = static_cast<unsigned char>(c);
   return IsForbiddenHostCodePoint(c) || byte < 0x20 || c == '%' || byte == 0x7F;
+}
+
+// For each byte, its lowercase form when an ASCII domain made of such bytes
+// passes percent-decoding, domain to ASCII and the forbidden domain code
+// point check with nothing changed but ASCII upper case; 0 for "%", the
+// forbidden domain code points and every non-ASCII byte.
+constexpr std::array<char, 256> kPlainDomainBytes = [] {
+  std::array<char, 256> bytes{};
+  for (std::size_t i = 0; i < 0x80; ++i) {
+    const char c = static_cast<char>(i);
+    if (c != '%' && !IsForbiddenDomainCodePoint(c)) bytes[i] = AsciiLower(c);
+  }
+  return bytes;
+}();
+
+// Appends input, lowercased, when it is a non-empty plain ASCII domain (see
+// above) and returns true; otherwise returns false, out unchanged.
+bool AppendPlainDomain(std::string_view input, std::string& out) {
+  if (input.empty()) return false;
+  const std::size_t start = out.size();
+  out.resize(start + input.size());
+  char* written = out.data() + start;
+  bool plain = true;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const char lower = kPlainDomainBytes[static_cast<unsigned char>(input[i])];
+    written[i] = lower;
+    plain = plain && lower != 0;
+  }
+  if (!plain) out.resize(start);
+  return plain;
 }
 
 bool IsAscii(std::string_view text) noexcept {
@@ -85,20 +117,24 @@ bool ParseHost(std::string_view input, bool is_opaque, std::string& out) {
   // If isOpaque is true, then return the result of opaque-host parsing input.
   if (is_opaque) return ParseOpaqueHost(input, out);
   // Assert: input is not the empty string.
-  // Let domain be the result of running UTF-8 decode without BOM on the percent-decoding of input.
-  std::string decoded;
-  std::string_view domain = input;
-  if (input.find('%') != std::string_view::npos) {
-    PercentDecode(input, decoded);
-    // Ill-formed bytes decode to U+FFFD, which Unicode ToASCII disallows: the
-    // domain fails either way, so fail here without building the repair.
-    if (WellFormedUtf8Prefix(decoded) != decoded.size()) return false;
-    domain = decoded;
-  }
-  // Let asciiDomain be the result of running domain to ASCII with domain and false.
-  // If asciiDomain is failure, then return failure.
   const std::size_t start = out.size();
-  if (!DomainToAscii(domain, out)) return false;
+  // (A plain ASCII domain, the common case, only has its upper case lowered
+  // by the next two steps: written in one pass.)
+  if (!AppendPlainDomain(input, out)) {
+    // Let domain be the result of running UTF-8 decode without BOM on the percent-decoding of input.
+    std::string decoded;
+    std::string_view domain = input;
+    if (input.find('%') != std::string_view::npos) {
+      PercentDecode(input, decoded);
+      // Ill-formed bytes decode to U+FFFD, which Unicode ToASCII disallows: the
+      // domain fails either way, so fail here without building the repair.
+      if (WellFormedUtf8Prefix(decoded) != decoded.size()) return false;
+      domain = decoded;
+    }
+    // Let asciiDomain be the result of running domain to ASCII with domain and false.
+    // If asciiDomain is failure, then return failure.
+    if (!DomainToAscii(domain, out)) return false;
+  }
   const std::string_view ascii_domain(out.data() + start, out.size() - start);
   // If asciiDomain ends in a number, then return the result of IPv4 parsing asciiDomain.
   if (EndsInANumber(ascii_domain)) {

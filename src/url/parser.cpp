@@ -8,7 +8,9 @@
 // replaced host) touches only the tail of that text, so it is a truncation
 // followed by appends, and parsing stays linear in the input's length.
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "url/ascii.h"
@@ -115,16 +117,49 @@ struct CleanInput {
   std::size_t non_ascii_bytes = 0;  // each may become "%XX" in the output
 };
 
+// The input is read eight bytes at a time where a scan covers all of it:
+// plain 64-bit arithmetic, the same on every target.
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+std::uint64_t LoadWord(const char* bytes) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Non-zero exactly when some byte of word is less than limit (at most 0x80):
+// a borrow only reaches bytes above the first one that is below limit.
+constexpr std::uint64_t BytesBelow(std::uint64_t word, std::uint64_t limit) noexcept {
+  return (word - kEachByte * limit) & ~word & kHighBits;
+}
+
+bool ContainsTabOrNewline(std::string_view text) noexcept {
+  return text.find('\t') != std::string_view::npos || text.find('\n') != std::string_view::npos ||
+         text.find('\r') != std::string_view::npos;
+}
+
 void Clean(std::string_view input, CleanInput& clean) {
   // Whether anything needs a copy: a byte >= 0x80 (maybe ill-formed UTF-8)
-  // or a tab or newline. Both scans are plain loops the compiler vectorizes.
+  // or a tab or newline, found in one pass. Tab, LF and CR are below 0x0E;
+  // only an input with some byte that low is searched for them exactly.
   std::size_t non_ascii_bytes = 0;
-  for (char c : input) non_ascii_bytes += static_cast<unsigned char>(c) >> 7;
+  std::uint64_t low_bytes = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= input.size(); i += 8) {
+    const std::uint64_t word = LoadWord(input.data() + i);
+    const std::uint64_t high = word & kHighBits;
+    if (high != 0) non_ascii_bytes += static_cast<std::size_t>(std::popcount(high));
+    low_bytes |= BytesBelow(word, 0x0E);
+  }
+  for (; i < input.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(input[i]);
+    non_ascii_bytes += byte >> 7;
+    low_bytes |= byte < 0x0E ? 1 : 0;
+  }
   clean.non_ascii_bytes = non_ascii_bytes;
   const bool non_ascii = non_ascii_bytes != 0;
-  const bool tab_or_newline = input.find('\t') != std::string_view::npos ||
-                              input.find('\n') != std::string_view::npos ||
-                              input.find('\r') != std::string_view::npos;
+  const bool tab_or_newline = low_bytes != 0 && ContainsTabOrNewline(input);
   clean.text = input;
   // The input is a scalar value string: decode ill-formed UTF-8 with replacement first.
   if (non_ascii && WellFormedUtf8Prefix(input) != input.size()) {
@@ -147,25 +182,53 @@ void Clean(std::string_view input, CleanInput& clean) {
 }
 
 // Bytes that end a run the parser can copy or encode in bulk.
-using StopSet = std::array<bool, 256>;
+using ByteSet = std::array<bool, 256>;
 
-constexpr StopSet MakeStops(std::string_view bytes) {
-  StopSet set{};
+constexpr ByteSet MakeStops(std::string_view bytes) {
+  ByteSet set{};
   for (char c : bytes) set[static_cast<unsigned char>(c)] = true;
   return set;
 }
 
+// The scheme state appends ASCII alphanumerics, "+", "-" and "." to its buffer.
+constexpr ByteSet kSchemeCodePoints = [] {
+  ByteSet set = MakeStops("+-.");
+  for (std::size_t i = 0; i < set.size(); ++i) set[i] = set[i] || IsAsciiAlphanumeric(static_cast<char>(i));
+  return set;
+}();
+
 // The authority state consumes everything up to one of these.
-constexpr StopSet kAuthorityStops = MakeStops("@/?#");
-constexpr StopSet kSpecialAuthorityStops = MakeStops("@/?#\\");
+constexpr ByteSet kAuthorityStops = MakeStops("@/?#");
+constexpr ByteSet kSpecialAuthorityStops = MakeStops("@/?#\\");
 // The host state consumes everything up to one of these.
-constexpr StopSet kHostStops = MakeStops(":[]/?#");
-constexpr StopSet kSpecialHostStops = MakeStops(":[]/?#\\");
-// The path state appends everything up to one of these to its buffer.
-constexpr StopSet kPathStops = MakeStops("/?#");
-constexpr StopSet kSpecialPathStops = MakeStops("/?#\\");
-// The opaque path state appends everything up to one of these to the path.
-constexpr StopSet kOpaquePathStops = MakeStops("?# ");
+constexpr ByteSet kHostStops = MakeStops(":[]/?#");
+constexpr ByteSet kSpecialHostStops = MakeStops(":[]/?#\\");
+
+// How the states that append input in bulk (path, opaque path, query,
+// fragment) treat each byte: copied as it is, percent-encoded, or ending
+// the run so that the state machine sees it.
+enum RunAction : std::uint8_t { kCopy = 0, kEncode = 1, kEndRun = 2 };
+using RunTable = std::array<RunAction, 256>;
+
+constexpr RunTable MakeRunTable(const EncodeSet& set, std::string_view ends) {
+  RunTable table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = set[i] ? kEncode : kCopy;
+  for (char c : ends) table[static_cast<unsigned char>(c)] = kEndRun;
+  return table;
+}
+
+// The path state appends everything up to "/", "?", "#" (and "\" when
+// special) to its buffer, encoded with the path percent-encode set.
+constexpr RunTable kPathRun = MakeRunTable(kPathSet, "/?#");
+constexpr RunTable kSpecialPathRun = MakeRunTable(kPathSet, "/?#\\");
+// The opaque path state appends everything up to "?", "#" or a space,
+// encoded with the C0 control percent-encode set.
+constexpr RunTable kOpaquePathRun = MakeRunTable(kC0ControlSet, "?# ");
+// The query state appends everything up to "#".
+constexpr RunTable kQueryRun = MakeRunTable(kQuerySet, "#");
+constexpr RunTable kSpecialQueryRun = MakeRunTable(kSpecialQuerySet, "#");
+// The fragment state appends everything.
+constexpr RunTable kFragmentRun = MakeRunTable(kFragmentSet, "");
 
 }  // namespace
 
@@ -203,10 +266,29 @@ struct UrlBuilder {
   std::string_view Input(std::ptrdiff_t begin, std::ptrdiff_t end) const noexcept {
     return in.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
   }
-  // The first position at or after p holding a byte of stops, or n.
-  std::ptrdiff_t Skip(std::ptrdiff_t p, const StopSet& stops) const noexcept {
-    while (p < n && !stops[static_cast<unsigned char>(in[static_cast<std::size_t>(p)])]) ++p;
+  // The first position at or after p whose byte is (stop true) or is not
+  // (stop false) in set, or n.
+  std::ptrdiff_t Skip(std::ptrdiff_t p, const ByteSet& set, bool stop = true) const noexcept {
+    while (p < n && set[static_cast<unsigned char>(in[static_cast<std::size_t>(p)])] != stop) ++p;
     return p;
+  }
+  // Appends the input from p up to the first byte that ends the run (or the
+  // end of input), percent-encoding the bytes the table marks; returns the
+  // position where it stopped. Runs that need no encoding are copied whole.
+  std::ptrdiff_t AppendRun(std::ptrdiff_t p, const RunTable& table) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(in.data());
+    while (true) {
+      std::ptrdiff_t q = p;
+      while (n - q >= 4 && (table[bytes[q]] | table[bytes[q + 1]] | table[bytes[q + 2]] |
+                            table[bytes[q + 3]]) == kCopy) {
+        q += 4;
+      }
+      while (q < n && table[bytes[q]] == kCopy) ++q;
+      out.append(in.data() + p, static_cast<std::size_t>(q - p));
+      if (q == n || table[bytes[q]] == kEndRun) return q;
+      AppendPercentEncoded(out, bytes[q]);
+      p = q + 1;
+    }
   }
   // c is U+002F (/), or url is special and c is U+005C (\).
   bool IsPathSeparator(int c) const noexcept { return c == '/' || (scheme.special && c == '\\'); }
@@ -394,8 +476,13 @@ std::optional<Url> UrlBuilder::Run() {
 
       case State::kScheme:
         // If c is an ASCII alphanumeric, U+002B (+), U+002D (-), or U+002E (.), append c, lowercased, to buffer.
-        if (c != kEof && (IsAsciiAlphanumeric(static_cast<char>(c)) || c == '+' || c == '-' || c == '.')) {
-          out += AsciiLower(static_cast<char>(c));
+        // (With every such code point that follows, in one step.)
+        if (c != kEof && kSchemeCodePoints[static_cast<unsigned char>(c)]) {
+          const std::ptrdiff_t end = Skip(p + 1, kSchemeCodePoints, false);
+          const std::size_t start = out.size();
+          out.append(Input(p, end));
+          for (std::size_t i = start; i < out.size(); ++i) out[i] = AsciiLower(out[i]);
+          p = end - 1;
           // Otherwise, if c is U+003A (:), then:
         } else if (c == ':') {
           // Set url's scheme to buffer. Set buffer to the empty string.
@@ -819,9 +906,7 @@ std::optional<Url> UrlBuilder::Run() {
           }
           // Otherwise: UTF-8 percent-encode c using the path percent-encode set and append the result to buffer.
         } else {
-          const std::ptrdiff_t end = Skip(p, scheme.special ? kSpecialPathStops : kPathStops);
-          AppendEncoded(out, Input(p, end), kPathSet);
-          p = end - 1;
+          p = AppendRun(p, scheme.special ? kSpecialPathRun : kPathRun) - 1;
         }
         break;
 
@@ -840,9 +925,7 @@ std::optional<Url> UrlBuilder::Run() {
           out += (next == '?' || next == '#') ? "%20" : " ";
           // Otherwise, if c is not the EOF code point: UTF-8 percent-encode c using the C0 control percent-encode set and append the result to url's path.
         } else if (c != kEof) {
-          const std::ptrdiff_t end = Skip(p, kOpaquePathStops);
-          AppendEncoded(out, Input(p, end), kC0ControlSet);
-          p = end - 1;
+          p = AppendRun(p, kOpaquePathRun) - 1;
         }
         break;
 
@@ -854,18 +937,14 @@ std::optional<Url> UrlBuilder::Run() {
           state = State::kFragment;
           // Otherwise, if c is not the EOF code point: append c to buffer.
         } else if (c != kEof) {
-          const std::size_t hash = in.find('#', static_cast<std::size_t>(p));
-          const std::ptrdiff_t end = hash == std::string_view::npos ? n : static_cast<std::ptrdiff_t>(hash);
-          AppendEncoded(out, Input(p, end), scheme.special ? kSpecialQuerySet : kQuerySet);
-          p = end - 1;
+          p = AppendRun(p, scheme.special ? kSpecialQueryRun : kQueryRun) - 1;
         }
         break;
 
       case State::kFragment:
         // If c is not the EOF code point: UTF-8 percent-encode c using the fragment percent-encode set and append the result to url's fragment.
         if (c != kEof) {
-          AppendEncoded(out, Input(p, n), kFragmentSet);
-          p = n - 1;
+          p = AppendRun(p, kFragmentRun) - 1;
         }
         break;
     }

@@ -39,15 +39,20 @@ inline constexpr EncodeSet kPathSet = detail::WithBytes(kQuerySet, "?^`{}");
 // The userinfo percent-encode set is the path percent-encode set and U+002F (/), U+003A (:), U+003B (;), U+003D (=), U+0040 (@), U+005B ([) to U+005E (^), inclusive, and U+007C (|).
 inline constexpr EncodeSet kUserinfoSet = detail::WithBytes(kPathSet, "/:;=@[\\]^|");
 
-// Appends byte to out, as "%XX" (upper-case hex) when it is in set.
-inline void AppendEncoded(std::string& out, unsigned char byte, const EncodeSet& set) {
+// Appends byte to out as "%XX" (upper-case hex).
+inline void AppendPercentEncoded(std::string& out, unsigned char byte) {
   constexpr char kHex[] = "0123456789ABCDEF";
+  const char encoded[3] = {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+  out.append(encoded, 3);
+}
+
+// Appends byte to out, as "%XX" when it is in set.
+inline void AppendEncoded(std::string& out, unsigned char byte, const EncodeSet& set) {
   if (!set[byte]) {
     out += static_cast<char>(byte);
     return;
   }
-  const char encoded[3] = {'%', kHex[byte >> 4], kHex[byte & 0xF]};
-  out.append(encoded, 3);
+  AppendPercentEncoded(out, byte);
 }
 
 // Appends bytes to out, copying each run outside set in one piece.
