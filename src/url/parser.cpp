@@ -12,6 +12,11 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "url/ascii.h"
 #include "url/host.h"
@@ -114,7 +119,7 @@ struct CleanInput {
   std::string repaired;
   std::string filtered;
   std::string_view text;
-  std::size_t non_ascii_bytes = 0;  // each may become "%XX" in the output
+  std::size_t non_ascii_bytes = 0;  // at least the bytes that may become "%XX" in the output
 };
 
 // The input is read eight bytes at a time where a scan covers all of it:
@@ -145,17 +150,22 @@ void Clean(std::string_view input, CleanInput& clean) {
   // only an input with some byte that low is searched for them exactly.
   std::size_t non_ascii_bytes = 0;
   std::uint64_t low_bytes = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= input.size(); i += 8) {
-    const std::uint64_t word = LoadWord(input.data() + i);
+  const auto scan_word = [&](std::uint64_t word) {
     const std::uint64_t high = word & kHighBits;
     if (high != 0) non_ascii_bytes += static_cast<std::size_t>(std::popcount(high));
     low_bytes |= BytesBelow(word, 0x0E);
-  }
-  for (; i < input.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(input[i]);
-    non_ascii_bytes += byte >> 7;
-    low_bytes |= byte < 0x0E ? 1 : 0;
+  };
+  if (input.size() >= 8) {
+    for (std::size_t i = 0; i + 8 < input.size(); i += 8) scan_word(LoadWord(input.data() + i));
+    // The last eight bytes, overlapping the word before: a non-ASCII byte
+    // counted twice only makes the reserved room larger.
+    scan_word(LoadWord(input.data() + input.size() - 8));
+  } else {
+    for (char c : input) {
+      const auto byte = static_cast<unsigned char>(c);
+      non_ascii_bytes += byte >> 7;
+      low_bytes |= byte < 0x0E ? 1 : 0;
+    }
   }
   clean.non_ascii_bytes = non_ascii_bytes;
   const bool non_ascii = non_ascii_bytes != 0;
@@ -197,9 +207,11 @@ constexpr ByteSet kSchemeCodePoints = [] {
   return set;
 }();
 
-// The authority state consumes everything up to one of these.
-constexpr ByteSet kAuthorityStops = MakeStops("@/?#");
-constexpr ByteSet kSpecialAuthorityStops = MakeStops("@/?#\\");
+// The authority state consumes everything up to one of "@/?#" (and "\\"
+// when special); it also stops at ":", "[" and "]", which matter to the
+// host state after it.
+constexpr ByteSet kAuthorityStops = MakeStops("@/?#:[]");
+constexpr ByteSet kSpecialAuthorityStops = MakeStops("@/?#\\:[]");
 // The host state consumes everything up to one of these.
 constexpr ByteSet kHostStops = MakeStops(":[]/?#");
 constexpr ByteSet kSpecialHostStops = MakeStops(":[]/?#\\");
@@ -229,6 +241,71 @@ constexpr RunTable kQueryRun = MakeRunTable(kQuerySet, "#");
 constexpr RunTable kSpecialQueryRun = MakeRunTable(kSpecialQuerySet, "#");
 // The fragment state appends everything.
 constexpr RunTable kFragmentRun = MakeRunTable(kFragmentSet, "");
+
+// Every run table encodes or ends at the bytes below 0x21 and above 0x7E;
+// of the printable ASCII bytes, it copies all but these few.
+template <const RunTable& kTable>
+constexpr std::size_t kPrintableStopCount = [] {
+  std::size_t count = 0;
+  for (std::size_t i = 0x21; i < 0x7F; ++i) count += kTable[i] != kCopy ? 1 : 0;
+  return count;
+}();
+
+template <const RunTable& kTable>
+constexpr std::array<char, kPrintableStopCount<kTable>> kPrintableStops = [] {
+  std::array<char, kPrintableStopCount<kTable>> stops{};
+  std::size_t count = 0;
+  for (std::size_t i = 0x21; i < 0x7F; ++i) {
+    if (kTable[i] != kCopy) stops[count++] = static_cast<char>(i);
+  }
+  return stops;
+}();
+
+constexpr bool CopiesOnlyPrintableAscii(const RunTable& table) {
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if ((i < 0x21 || i > 0x7E) && table[i] == kCopy) return false;
+  }
+  return true;
+}
+static_assert(CopiesOnlyPrintableAscii(kPathRun) && CopiesOnlyPrintableAscii(kSpecialPathRun) &&
+              CopiesOnlyPrintableAscii(kOpaquePathRun) && CopiesOnlyPrintableAscii(kQueryRun) &&
+              CopiesOnlyPrintableAscii(kSpecialQueryRun) && CopiesOnlyPrintableAscii(kFragmentRun));
+
+#if defined(__SSE2__)
+// A bit for each of the sixteen bytes that kTable does not copy.
+template <const RunTable& kTable, std::size_t... kIndex>
+unsigned NotCopied(__m128i bytes, std::index_sequence<kIndex...>) noexcept {
+  // Signed compare: below 0x21 or 0x80 and above.
+  __m128i hits = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x21)),
+                              _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kPrintableStops<kTable>[kIndex])))), ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
+// The first position at or after q whose byte kTable does not copy, or n:
+// four bytes a step, then one. Where SSE2 is there, sixteen bytes a step
+// first for the tables that stop at few printable bytes (query, fragment,
+// opaque path: long runs); a path run is one segment, short, and its table
+// stops at many.
+template <const RunTable& kTable>
+std::ptrdiff_t FirstNotCopied(const unsigned char* bytes, std::ptrdiff_t q, std::ptrdiff_t n) noexcept {
+#if defined(__SSE2__)
+  while (kPrintableStopCount<kTable> <= 5 && n - q >= 16) {
+    const unsigned hits = NotCopied<kTable>(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q)),
+        std::make_index_sequence<kPrintableStopCount<kTable>>());
+    if (hits != 0) return q + std::countr_zero(hits);
+    q += 16;
+  }
+#endif
+  while (n - q >= 4 && (kTable[bytes[q]] | kTable[bytes[q + 1]] | kTable[bytes[q + 2]] |
+                        kTable[bytes[q + 3]]) == kCopy) {
+    q += 4;
+  }
+  while (q < n && kTable[bytes[q]] == kCopy) ++q;
+  return q;
+}
 
 }  // namespace
 
@@ -275,17 +352,13 @@ struct UrlBuilder {
   // Appends the input from p up to the first byte that ends the run (or the
   // end of input), percent-encoding the bytes the table marks; returns the
   // position where it stopped. Runs that need no encoding are copied whole.
-  std::ptrdiff_t AppendRun(std::ptrdiff_t p, const RunTable& table) {
+  template <const RunTable& kTable>
+  std::ptrdiff_t AppendRun(std::ptrdiff_t p) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(in.data());
     while (true) {
-      std::ptrdiff_t q = p;
-      while (n - q >= 4 && (table[bytes[q]] | table[bytes[q + 1]] | table[bytes[q + 2]] |
-                            table[bytes[q + 3]]) == kCopy) {
-        q += 4;
-      }
-      while (q < n && table[bytes[q]] == kCopy) ++q;
+      const std::ptrdiff_t q = FirstNotCopied<kTable>(bytes, p, n);
       out.append(in.data() + p, static_cast<std::size_t>(q - p));
-      if (q == n || table[bytes[q]] == kEndRun) return q;
+      if (q == n || kTable[bytes[q]] == kEndRun) return q;
       AppendPercentEncoded(out, bytes[q]);
       p = q + 1;
     }
@@ -453,6 +526,8 @@ std::optional<Url> UrlBuilder::Run() {
   // Let atSignSeen, insideBrackets, and passwordTokenSeen be false.
   bool at_sign_seen = false;
   bool inside_brackets = false;
+  // Whether the authority state's buffer holds ":", "[" or "]".
+  bool host_markers_seen = false;
   // The path state's buffer is the segment being written at the tail of the text.
   bool segment_open = false;
   std::size_t segment_start = 0;
@@ -649,16 +724,19 @@ std::optional<Url> UrlBuilder::Run() {
           for (char byte : Input(buffer_start, p)) AppendUserinfo(byte);
           // Set buffer to the empty string.
           buffer_start = p + 1;
+          host_markers_seen = false;
           // Otherwise, if c is the EOF code point, U+002F (/), U+003F (?), or U+0023 (#), or url is special and c is U+005C (\), then:
         } else if (EndsAuthority(c)) {
           // If atSignSeen is true and buffer is the empty string, host-missing validation error, return failure.
           if (at_sign_seen && buffer_start == p) return std::nullopt;
           // Decrease pointer by buffer's code point length + 1, set buffer to the empty string, and set state to host state.
-          p = buffer_start - 1;
+          // (Without ":", "[" or "]" in it, the host state only appends all of buffer to its own buffer again: go on from its end.)
+          p = host_markers_seen ? buffer_start - 1 : p - 1;
           EndUserinfo();
           state = State::kHost;
           // Otherwise, append c to buffer (with every code point up to the next one that matters).
         } else {
+          host_markers_seen = host_markers_seen || c == ':' || c == '[' || c == ']';
           p = Skip(p + 1, scheme.special ? kSpecialAuthorityStops : kAuthorityStops) - 1;
         }
         break;
@@ -906,7 +984,7 @@ std::optional<Url> UrlBuilder::Run() {
           }
           // Otherwise: UTF-8 percent-encode c using the path percent-encode set and append the result to buffer.
         } else {
-          p = AppendRun(p, scheme.special ? kSpecialPathRun : kPathRun) - 1;
+          p = (scheme.special ? AppendRun<kSpecialPathRun>(p) : AppendRun<kPathRun>(p)) - 1;
         }
         break;
 
@@ -925,7 +1003,7 @@ std::optional<Url> UrlBuilder::Run() {
           out += (next == '?' || next == '#') ? "%20" : " ";
           // Otherwise, if c is not the EOF code point: UTF-8 percent-encode c using the C0 control percent-encode set and append the result to url's path.
         } else if (c != kEof) {
-          p = AppendRun(p, kOpaquePathRun) - 1;
+          p = AppendRun<kOpaquePathRun>(p) - 1;
         }
         break;
 
@@ -937,14 +1015,14 @@ std::optional<Url> UrlBuilder::Run() {
           state = State::kFragment;
           // Otherwise, if c is not the EOF code point: append c to buffer.
         } else if (c != kEof) {
-          p = AppendRun(p, scheme.special ? kSpecialQueryRun : kQueryRun) - 1;
+          p = (scheme.special ? AppendRun<kSpecialQueryRun>(p) : AppendRun<kQueryRun>(p)) - 1;
         }
         break;
 
       case State::kFragment:
         // If c is not the EOF code point: UTF-8 percent-encode c using the fragment percent-encode set and append the result to url's fragment.
         if (c != kEof) {
-          p = AppendRun(p, kFragmentRun) - 1;
+          p = AppendRun<kFragmentRun>(p) - 1;
         }
         break;
     }
