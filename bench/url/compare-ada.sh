@@ -53,8 +53,8 @@ if [ "$build_type" != RelWithDebInfo ]; then
   echo "compare-ada.sh: note: $build is a $build_type build, not the default preset's RelWithDebInfo" >&2
 fi
 cmake --build "$build" -j2 --target velmora_url_compare_ada
-# Short repetitions in random order, so a shared machine's changing load
-# falls on both parsers alike; the summary takes each one's fastest
-# repetition. Options given here override these.
-"$build/bench/url/velmora_url_compare_ada" --benchmark_repetitions=10 \
-  --benchmark_enable_random_interleaving=true --benchmark_min_time=0.2 "$@"
+# Many short repetitions in random order, so a shared machine's changing
+# load falls on both parsers alike and each has quiet moments; the summary
+# takes each one's fastest repetition. Options given here override these.
+"$build/bench/url/velmora_url_compare_ada" --benchmark_repetitions=30 \
+  --benchmark_enable_random_interleaving=true --benchmark_min_time=0.05 "$@"

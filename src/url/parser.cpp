@@ -191,10 +191,11 @@ void Clean(std::string_view input, CleanInput& clean) {
   clean.text = clean.filtered;
 }
 
-// Bytes that end a run the parser can copy or encode in bulk.
+// A set of bytes: those a run that the parser reads in bulk is made of, or
+// those that end it.
 using ByteSet = std::array<bool, 256>;
 
-constexpr ByteSet MakeStops(std::string_view bytes) {
+constexpr ByteSet MakeByteSet(std::string_view bytes) {
   ByteSet set{};
   for (char c : bytes) set[static_cast<unsigned char>(c)] = true;
   return set;
@@ -202,7 +203,7 @@ constexpr ByteSet MakeStops(std::string_view bytes) {
 
 // The scheme state appends ASCII alphanumerics, "+", "-" and "." to its buffer.
 constexpr ByteSet kSchemeCodePoints = [] {
-  ByteSet set = MakeStops("+-.");
+  ByteSet set = MakeByteSet("+-.");
   for (std::size_t i = 0; i < set.size(); ++i) set[i] = set[i] || IsAsciiAlphanumeric(static_cast<char>(i));
   return set;
 }();
@@ -210,11 +211,11 @@ constexpr ByteSet kSchemeCodePoints = [] {
 // The authority state consumes everything up to one of "@/?#" (and "\\"
 // when special); it also stops at ":", "[" and "]", which matter to the
 // host state after it.
-constexpr ByteSet kAuthorityStops = MakeStops("@/?#:[]");
-constexpr ByteSet kSpecialAuthorityStops = MakeStops("@/?#\\:[]");
+constexpr ByteSet kAuthorityStops = MakeByteSet("@/?#:[]");
+constexpr ByteSet kSpecialAuthorityStops = MakeByteSet("@/?#\\:[]");
 // The host state consumes everything up to one of these.
-constexpr ByteSet kHostStops = MakeStops(":[]/?#");
-constexpr ByteSet kSpecialHostStops = MakeStops(":[]/?#\\");
+constexpr ByteSet kHostStops = MakeByteSet(":[]/?#");
+constexpr ByteSet kSpecialHostStops = MakeByteSet(":[]/?#\\");
 
 // How the states that append input in bulk (path, opaque path, query,
 // fragment) treat each byte: copied as it is, percent-encoded, or ending
