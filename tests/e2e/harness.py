@@ -4,6 +4,9 @@
   focus moves the way it does on a desktop).
 - A local HTTPS service for host velmora.test on a loopback address of the
   test's own, with a test CA and certificate made by openssl at test time.
+  The same service stands in for the sign-in hosts (on port 443 too) and
+  records which host each request named, so a test sees whether anything
+  reached them.
   Its pages report to it (POST /report) and can wait for the test
   (GET /wait/<name>), so a test drives and observes the page.
 - A recording handler registered as the desktop's default for mailto:, tel:
@@ -33,6 +36,7 @@ SHELL = os.environ.get("VELMORA_E2E_SHELL", "")
 OUTPUT_DIR = os.environ.get("VELMORA_E2E_OUTPUT", tempfile.gettempdir())
 SERVICE_HOST = "velmora.test"
 SERVICE_PORT = 8443  # the port of the test build's start URL
+SIGN_IN_HOSTS = ("accounts.google.com", "consent.google.com")
 MAIN_TITLE = "ولمورا | Velmora"
 TIMEOUT = 30.0
 
@@ -148,8 +152,9 @@ def make_certificates(directory):
             "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
     openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
             "-keyout", "server.key", "-out", "server.csr", "-subj", f"/CN={SERVICE_HOST}")
+    names = ",".join(f"DNS:{name}" for name in (SERVICE_HOST,) + SIGN_IN_HOSTS)
     with open(os.path.join(directory, "server.ext"), "w") as ext:
-        ext.write(f"subjectAltName=DNS:{SERVICE_HOST}\nextendedKeyUsage=serverAuth\n"
+        ext.write(f"subjectAltName={names}\nextendedKeyUsage=serverAuth\n"
                   "basicConstraints=CA:FALSE\n")
     openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
             "-out", "server.pem", "-days", "2", "-extfile", "server.ext")
@@ -165,6 +170,8 @@ class Service:
         self.scenario = ""
         self.reports = []
         self.requests = []
+        self.sign_in_requests = []  # (method, host, path) of requests to the sign-in hosts
+        self.posts = []  # (path, body) of form posts to pages
         self.cookies_seen = []
         self.lock = threading.Condition()
         self.gates = {}
@@ -186,7 +193,21 @@ class Service:
                 self.end_headers()
                 self.wfile.write(body)
 
+            def answer_sign_in_host(self, host):
+                with service.lock:
+                    service.sign_in_requests.append((self.command, host, self.path))
+                if self.path.startswith("/chain-first"):
+                    self.send(302, headers=[("Location", f"https://{host}/chain-second")])
+                    return
+                # A page that tells its parent (an embedding page) it loaded.
+                self.send(200, b"<!doctype html><p>sign-in</p><script>parent.postMessage("
+                               b"{frame: 'sign-in', href: location.href}, '*')</script>")
+
             def do_GET(self):
+                host = self.headers.get("Host", "").split(":")[0]
+                if host in SIGN_IN_HOSTS:
+                    self.answer_sign_in_host(host)
+                    return
                 path = self.path.split("?", 1)[0]
                 with service.lock:
                     service.requests.append(self.path)
@@ -198,6 +219,13 @@ class Service:
                     self.send(200 if released else 504, b"go" if released else b"timeout", "text/plain")
                 elif path == "/redirect-signin":
                     self.send(302, headers=[("Location", "https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e&redirect=302")])
+                elif path == "/chain-start":
+                    self.send(302, headers=[("Location", "/chain-next")])
+                elif path == "/chain-next":
+                    self.send(302, headers=[("Location", "https://accounts.google.com/chain-first?step=1")])
+                elif path == "/slow":
+                    time.sleep(2.0)
+                    self.send(200, b"slow", "text/plain")
                 elif path == "/set-cookie":
                     self.send(200, b"ok", "text/plain",
                               [("Set-Cookie", "velmora_session=kept-across-restarts; Max-Age=86400; Path=/; Secure")])
@@ -213,13 +241,22 @@ class Service:
                     self.send(200, body, kind)
 
             def do_POST(self):
+                host = self.headers.get("Host", "").split(":")[0]
                 length = int(self.headers.get("Content-Length", "0"))
                 body = self.rfile.read(length)
+                if host in SIGN_IN_HOSTS:
+                    self.answer_sign_in_host(host)
+                    return
                 if self.path == "/report":
                     with service.lock:
                         service.reports.append(json.loads(body))
                         service.lock.notify_all()
-                self.send(204)
+                    self.send(204)
+                    return
+                # A form posted to a page: the page, as for GET.
+                with service.lock:
+                    service.posts.append((self.path, body.decode("utf-8", "replace")))
+                self.do_GET()
 
         class Server(http.server.ThreadingHTTPServer):
             daemon_threads = True
@@ -227,13 +264,16 @@ class Service:
             def handle_error(self, request, client_address):
                 pass  # the engine drops connections at will: not a failure
 
-        self.server = Server((address, SERVICE_PORT), Handler)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(os.path.join(certificate_dir, "server.pem"),
                                 os.path.join(certificate_dir, "server.key"))
-        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
+        # The test build's port, and the sign-in hosts' default port.
+        self.servers = []
+        for port in (SERVICE_PORT, 443):
+            server = Server((address, port), Handler)
+            server.socket = context.wrap_socket(server.socket, server_side=True)
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+            self.servers.append(server)
 
     def gate(self, name):
         with self.lock:
@@ -266,8 +306,9 @@ class Service:
     def stop(self):
         for gate in list(self.gates.values()):
             gate.set()
-        self.server.shutdown()
-        self.server.server_close()
+        for server in self.servers:
+            server.shutdown()
+            server.server_close()
 
 
 # --- Recording handler -----------------------------------------------------
@@ -400,7 +441,8 @@ class ShellTestCase(unittest.TestCase):
         self.address = f"127.{77}.{(pid >> 8) & 0xff}.{max(pid & 0xff, 1)}"
         self.hosts_file = os.path.join(self.root, "hosts")
         with open(self.hosts_file, "w") as hosts:
-            hosts.write(f"127.0.0.1 localhost\n::1 localhost\n{self.address} {SERVICE_HOST}\n")
+            hosts.write(f"127.0.0.1 localhost\n::1 localhost\n{self.address} {SERVICE_HOST}\n"
+                        f"{self.address} {' '.join(SIGN_IN_HOSTS)}\n")
         self.display = Display()
         self.addCleanup(self.display.stop)
         self.service = Service(self.address, certificates)

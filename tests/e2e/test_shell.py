@@ -123,6 +123,118 @@ class Routing(ShellTestCase):
         wait_until(lambda: self.display.window_name(window) == "Second page", what="the second page's title")
         self.assertEqual(shell.stderr_text(), "")
 
+    MAIN_FRAME_PATHS = """
+    window.sameDocument = "kept";
+    const submit = (method, action) => {
+      const form = document.createElement("form");
+      form.method = method;
+      form.action = action;
+      const field = document.createElement("input");
+      field.name = "via";
+      field.value = "form-" + method;
+      form.appendChild(field);
+      document.body.appendChild(form);
+      form.submit();
+      form.remove();
+    };
+    (async () => {
+      await gate("go");
+      submit("get", "https://accounts.google.com/signin/v2");
+      await sleep(500);
+      submit("post", "https://accounts.google.com/signin/post");
+      await sleep(500);
+      const refresh = document.createElement("meta");
+      refresh.httpEquiv = "refresh";
+      refresh.content = "0;url=https://consent.google.com/ml?via=meta-refresh";
+      document.head.appendChild(refresh);
+      await sleep(1000);
+      refresh.remove();
+      location.href = "/chain-start";
+      await sleep(1000);
+      location.href = "about:blank";
+      await sleep(500);
+      window.open("about:blank", "_self");
+      await sleep(500);
+      clickLink("about:blank#top");
+      await sleep(500);
+      report("still-here", { href: location.href, same: window.sameDocument });
+      await gate("post");
+      submit("post", "/second.html");
+    })();
+    """
+
+    def test_every_main_frame_path_is_routed_before_any_request_leaves(self):
+        shell = self.start_shell(self.MAIN_FRAME_PATHS)
+        self.service.wait_report("loaded")
+        self.service.release("go")
+        still = self.service.wait_report("still-here")["data"]
+        # The same document: about:blank never replaced it.
+        self.assertEqual(still, {"href": f"{ORIGIN}/index.html", "same": "kept"})
+        self.assertEqual(self.handed_over(), [
+            "https://accounts.google.com/signin/v2?via=form-get",
+            "https://accounts.google.com/signin/post",
+            "https://consent.google.com/ml?via=meta-refresh",
+            # A redirect chain is handed over at its first sign-in address.
+            "https://accounts.google.com/chain-first?step=1",
+        ])
+        self.assertEqual(self.service.sign_in_requests, [], "a request reached a sign-in host")
+        self.assertEqual(self.service.kinds().count("loaded"), 1, "the page was reloaded")
+        # A form posted to an https page loads in the window.
+        self.service.release("post")
+        second = self.service.wait_report("second-loaded")
+        self.assertEqual(second["data"]["href"], f"{ORIGIN}/second.html")
+        self.assertEqual(self.service.posts, [("/second.html", "via=form-post")])
+        self.assertEqual(shell.stderr_text(), "")
+
+    SRCDOC = """
+    (async () => {
+      if (sessionStorage.getItem("srcdoc-tried")) {
+        report("back", { href: location.href });
+        return;
+      }
+      await gate("go");
+      sessionStorage.setItem("srcdoc-tried", "1");
+      location.href = "about:srcdoc";
+    })();
+    """
+
+    def test_top_level_srcdoc_returns_to_the_page(self):
+        # about:srcdoc is only known for the main frame once it shows; the
+        # window then goes back to the page it came from.
+        shell = self.start_shell(self.SRCDOC)
+        window = shell.window()
+        self.service.wait_report("loaded")
+        self.service.release("go")
+        back = self.service.wait_report("back")
+        self.assertEqual(back["data"]["href"], f"{ORIGIN}/index.html")
+        self.assertEqual(self.handed_over(), [])
+        self.assertEqual(self.display.windows_of(shell.pid), [window])
+
+    def test_without_its_filter_the_window_still_routes_its_main_frame(self):
+        # The filter cannot be compiled without a temporary directory: one
+        # line says so, and every frame's navigations are routed instead.
+        not_a_directory = os.path.join(self.root, "not-a-directory")
+        open(not_a_directory, "w").close()
+        shell = self.start_shell(self.FILTERLESS, env={"TMPDIR": not_a_directory})
+        self.service.wait_report("loaded")
+        self.service.release("go")
+        self.wait_handed_over(1)
+        self.service.wait_report("still-here")
+        self.assertEqual(self.handed_over(), ["https://accounts.google.com/signin?via=filterless"])
+        self.assertEqual(self.service.sign_in_requests, [])
+        lines = shell.stderr_text().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].startswith("Velmora: the main-frame filter could not be compiled ("), lines)
+
+    FILTERLESS = """
+    (async () => {
+      await gate("go");
+      clickLink("https://accounts.google.com/signin?via=filterless");
+      await sleep(500);
+      report("still-here", { href: location.href });
+    })();
+    """
+
     POPUP = """
     (async () => {
       await gate("go");
@@ -170,9 +282,14 @@ class Routing(ShellTestCase):
 
 class Frames(ShellTestCase):
     FRAMES = """
+    window.secretaryRefreshStatus = async () => { report("refresh"); };
     (async () => {
       const seen = new Set();
-      addEventListener("message", (event) => seen.add(event.data.frame));
+      const signIn = [];
+      addEventListener("message", (event) => {
+        seen.add(event.data.frame);
+        if (event.data.frame === "sign-in") signIn.push(event.data.href);
+      });
       const add = (attributes) => {
         const frame = document.createElement("iframe");
         Object.assign(frame, attributes);
@@ -186,26 +303,51 @@ class Frames(ShellTestCase):
       const blobUrl = URL.createObjectURL(new Blob(
         ["<script>parent.postMessage({frame:'blob'},'*')<\\/script>"], { type: "text/html" }));
       add({ src: blobUrl });
-      await sleep(2500);
+      // Google's sign-in button is an iframe on the sign-in host.
+      add({ src: "https://accounts.google.com/gsi/button?client_id=velmora-e2e&theme=outline" });
+      add({ src: "/redirect-signin" });
+      // Frames that go to mail and telephone addresses, again and again.
+      const schemes = add({ src: "/frame.html?schemes" });
+      await sleep(1500);
+      for (let i = 0; i < 5; ++i) {
+        schemes.contentWindow.location.href = "tel:+98211234567" + i;
+        await sleep(100);
+        schemes.contentWindow.location.href = "mailto:frame" + i + "@example.com";
+        await sleep(100);
+      }
+      await sleep(1000);
       const blankWorks = (() => {
         try {
           blank.contentDocument.body.innerHTML = "<b>written</b>";
           return blank.contentDocument.body.textContent === "written";
         } catch (error) { return String(error); }
       })();
-      report("frames", { seen: [...seen].sort(), blank: blankWorks, href: location.href });
+      report("frames", { seen: [...seen].sort(), signIn: signIn.sort(), blank: blankWorks, href: location.href });
     })();
     """
 
     def test_embedded_frames_keep_working_and_are_not_routed(self):
         shell = self.start_shell(self.FRAMES)
-        shell.window()
+        window = shell.window()
         frames = self.service.wait_report("frames")["data"]
-        self.assertEqual(frames["seen"], ["blob", "data", "https", "srcdoc"])
+        self.assertEqual(frames["seen"], ["blob", "data", "https", "sign-in", "srcdoc"])
+        # The sign-in button and the redirected frame loaded from the sign-in host.
+        self.assertEqual(frames["signIn"], [
+            "https://accounts.google.com/gsi/button?client_id=velmora-e2e&theme=outline",
+            "https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e&redirect=302",
+        ])
         self.assertIs(frames["blank"], True)
         self.assertEqual(frames["href"], f"{ORIGIN}/index.html")
         self.assertFalse(self.service.wait_report("frame-loaded")["data"]["top"])
         self.assertEqual(self.handed_over(), [])
+        self.assertEqual(self.service.kinds().count("loaded"), 1, "the page was reloaded")
+        # Nothing was handed over, so coming back to the window refreshes nothing.
+        self.display.activate(self.display.other_window())
+        self.display.activate(window)
+        time.sleep(1.0)
+        self.assertEqual(self.service.reports_of("refresh"), [])
+        self.assertEqual(self.handed_over(), [])
+        self.assertEqual(shell.stderr_text(), "")
 
 
 class FocusRefresh(ShellTestCase):

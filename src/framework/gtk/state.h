@@ -49,6 +49,11 @@ void RegisterLocalOrigin(App& app, WebKitWebContext* context);
 void ConnectNavigation(WebViewWindow& window);
 void ConnectNewWindows(WebViewWindow& window);
 
+// Compiles the filter that keeps the main frame to the documents the shell
+// lets into the window and adds it to the web view's content; `done` gets
+// the outcome on the event loop. Holds a reference to the web view until then.
+void AddMainFrameFilter(WebKitWebView* web_view, std::function<void(Status)> done);
+
 // Sets the application-wide default window icon from the context's icon.
 void ApplyDefaultWindowIcon(const std::optional<Icon>& icon);
 
