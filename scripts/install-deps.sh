@@ -3,7 +3,8 @@
 #   linux    build and run the shell on Linux, and its Debian package
 #   test     the Linux test tools (sanitizers, fuzzing, Xvfb, fonts, HTTPS service,
 #            package checkers)
-#   windows  the cross toolchain and Wine for the Windows build and its tests
+#   windows  the cross toolchain and Wine for the Windows build and its tests,
+#            and the WebView2 SDK from NuGet (scripts/restore-webview2-sdk.sh)
 set -euo pipefail
 
 linux_packages=(
@@ -22,7 +23,7 @@ test_packages=(
 windows_packages=(
   clang lld g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   wine wine64 fonts-wine icoutils libimage-exiftool-perl
-  xvfb xauth imagemagick googletest dpkg-dev
+  xvfb xauth imagemagick googletest dpkg-dev openssl
 )
 
 packages=()
@@ -49,3 +50,6 @@ fi
 if ! command -v node >/dev/null 2>&1; then
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends nodejs npm
 fi
+for group in "$@"; do
+  if [ "$group" = windows ]; then "$(dirname "$0")/restore-webview2-sdk.sh" >/dev/null; fi
+done
