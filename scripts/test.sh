@@ -3,7 +3,8 @@
 #   default        unit, conformance (URL data in ../shared/wpt) and e2e (real WebKitGTK under Xvfb);
 #                  the Debian package, checked and installed on this machine (label package)
 #   asan           unit and conformance under ASan + UBSan, and a bounded fuzzing run
-#   windows-cross  the Windows build, its tests under Wine (label wine)
+#   windows-release  the Windows release (WebView2 SDK restored from NuGet), and
+#                    that very program's tests under Wine (label wine)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -46,7 +47,9 @@ grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done )' "$corpus.log
 rm -f "$corpus.log"
 rm -rf "$corpus"
 
-section "windows-cross: build and Wine tests"
-cmake --preset windows-cross
-cmake --build --preset windows-cross -j "$jobs"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset windows-cross -L wine
+section "windows-release: WebView2 SDK, build and Wine tests"
+scripts/restore-webview2-sdk.sh
+cmake --preset windows-release
+cmake --build --preset windows-release -j "$jobs"
+cmake --build --preset windows-release-tests -j "$jobs"
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset windows-release -L wine

@@ -1,7 +1,9 @@
 // The launched program under Wine: exit statuses 0 and 101, and its one
 // failure line on standard error when the stream is redirected, dropped when
 // there is none. Without a display the setup step cannot open the window,
-// which is the launch failure used here.
+// which is the launch failure used here. The release folder itself, with
+// Microsoft's loader and no WebView2 runtime (none exists for Wine), ends
+// with the loader's own error.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -22,9 +24,11 @@ struct Started {
   bool ok = false;
 };
 
-// Starts the program with the given standard error (null: none at all).
-Started Start(HANDLE standard_error, const std::wstring& arguments = L"") {
-  std::wstring command = L"\"" + std::filesystem::path(VELMORA_DESKTOP_EXE).make_preferred().wstring() + L"\"";
+// Starts the program (beside the stand-in engine unless `program` names
+// another) with the given standard error (null: none at all).
+Started Start(HANDLE standard_error, const std::wstring& arguments = L"",
+              const char* program = VELMORA_DESKTOP_EXE) {
+  std::wstring command = L"\"" + std::filesystem::path(program).make_preferred().wstring() + L"\"";
   if (!arguments.empty()) command += L" " + arguments;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -74,13 +78,37 @@ HWND MainWindowOf(DWORD process_id) {
   return search.found;
 }
 
+// Whether the process showed a window of the shell before it ended; waits
+// for its end (at most 60 s) and closes its handles.
+bool ShowedWindowUntilExit(Started& started, DWORD& status) {
+  struct Search {
+    DWORD process_id;
+    bool found;
+  } search{started.process.dwProcessId, false};
+  for (auto waited = 0ms; waited < 60s; waited += 20ms) {
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+          auto& wanted = *reinterpret_cast<Search*>(parameter);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(window, &owner);
+          if (owner == wanted.process_id && IsWindowVisible(window)) wanted.found = true;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (WaitForSingleObject(started.process.hProcess, 20) == WAIT_OBJECT_0) break;
+  }
+  status = WaitForExit(started);
+  return search.found;
+}
+
 struct Ended {
   DWORD status = 0xDEAD;
   std::string standard_error;
+  bool window_shown = false;
 };
 
 // Runs the program with standard error redirected to a file.
-Ended RunWithStandardErrorInFile() {
+Ended RunWithStandardErrorInFile(const char* program = VELMORA_DESKTOP_EXE) {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   const std::filesystem::path path = std::filesystem::path(temp) / L"velmora-launch-stderr.txt";
@@ -88,12 +116,12 @@ Ended RunWithStandardErrorInFile() {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   EXPECT_NE(file, INVALID_HANDLE_VALUE);
-  Started started = Start(file);
+  Started started = Start(file, L"", program);
   CloseHandle(file);
   EXPECT_TRUE(started.ok);
   Ended ended;
   if (!started.ok) return ended;
-  ended.status = WaitForExit(started);
+  ended.window_shown = ShowedWindowUntilExit(started, ended.status);
   const std::vector<std::uint8_t> bytes = velmora::wine_test::ReadBytes(path);
   ended.standard_error.assign(bytes.begin(), bytes.end());
   return ended;
@@ -169,6 +197,32 @@ TEST(Launch, EachLaunchOpensItsWindowAndClosingItEndsWithZero) {
   }
   EXPECT_EQ(WaitForExit(first), 0u);
   EXPECT_EQ(WaitForExit(second), 0u);
+}
+
+// Microsoft's WebView2Loader.dll beside the release program, as shipped, and
+// no runtime: the loader reports ERROR_FILE_NOT_FOUND, whether the user's
+// environment names no browser folder or an empty one (the shipped runtime
+// mode leaves the variable as it is). One line, no window, status 101.
+TEST(MicrosoftLoader, WithoutARuntimeTheLoadersErrorEndsTheLaunch) {
+  if (!velmora::wine_test::HasDisplay()) GTEST_SKIP() << "needs a display (DISPLAY): run under xvfb-run";
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::filesystem::path empty = std::filesystem::path(temp) / L"velmora-empty-browser-folder";
+  std::filesystem::remove_all(empty);
+  std::filesystem::create_directories(empty);
+  for (const wchar_t* browser_folder : {static_cast<const wchar_t*>(nullptr), empty.c_str()}) {
+    SCOPED_TRACE(browser_folder != nullptr ? "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER set to an empty folder"
+                                           : "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER unset");
+    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", browser_folder);
+    const Ended ended = RunWithStandardErrorInFile(VELMORA_RELEASE_EXE);
+    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
+    EXPECT_EQ(ended.status, 101u);
+    EXPECT_FALSE(ended.window_shown);
+    EXPECT_TRUE(std::regex_match(ended.standard_error,
+                                 std::regex("Failed to setup app: error encountered during setup hook: "
+                                            R"(WebView2 could not be started: [^\r\n]*\S \(0x80070002\)\n)")))
+        << ended.standard_error;
+  }
 }
 
 }  // namespace

@@ -65,7 +65,10 @@ void DestroyEngine(Engine* engine) {
   delete engine;
 }
 
+void RunEngineTasks(Engine&) {}
+
 HWND EngineWindow(const Engine& engine) { return engine.window; }
+void ReportEngineFailure(Engine& engine, std::string error) { engine.events.on_failure(std::move(error)); }
 const std::vector<std::string>& EvaluatedScripts(const Engine& engine) { return engine.scripts; }
 
 }  // namespace velmora::framework::win32

@@ -15,5 +15,7 @@ extern bool g_fail_engine_creation;
 
 HWND EngineWindow(const Engine& engine);
 const std::vector<std::string>& EvaluatedScripts(const Engine& engine);
+// As the binding does when the engine fails for good after its start.
+void ReportEngineFailure(Engine& engine, std::string error);
 
 }  // namespace velmora::framework::win32

@@ -196,6 +196,21 @@ TEST_F(Window, WebViewThatCannotBeCreatedFailsTheBuild) {
   EXPECT_EQ(FindWindowW(L"VelmoraWebViewWindow", nullptr), nullptr);
 }
 
+// The engine dies for good after its start: the loop ends at once with the
+// engine's error as a runtime failure, and no window is left.
+TEST_F(Window, EngineFailureAfterStartEndsTheRunWithItsError) {
+  Recorded recorded;
+  const RunEnd end = RunWithMainWindow(recorded, [](App& app) {
+    WebViewWindow* window = FindWebViewWindow(app, "main");
+    ASSERT_NE(window, nullptr);
+    win32::ReportEngineFailure(*window->engine, "the browser is gone");
+  });
+  ASSERT_TRUE(std::holds_alternative<BuildFailed>(end));
+  EXPECT_EQ(std::get<BuildFailed>(end).error.text, "the browser is gone");
+  EXPECT_TRUE(recorded.Saw(WindowEventKind::Destroyed));
+  EXPECT_EQ(FindWindowW(L"VelmoraWebViewWindow", nullptr), nullptr);
+}
+
 TEST_F(Window, SetupWithoutWindowEndsTheLoop) {
   Recorded recorded;
   int calls = 0;

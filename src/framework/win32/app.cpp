@@ -71,7 +71,7 @@ RunEnd BuildAndRun(AppBuilder builder, AppContext context) {
     return BuildFailed{Error{win32::OsErrorText(code)}};
   }
 
-  App app{std::move(builder), std::move(context), nullptr, nullptr, {}, std::nullopt};
+  App app{std::move(builder), std::move(context), nullptr, nullptr, {}, std::nullopt, std::nullopt};
   app.message_window = CreateWindowExW(0, kAppWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                        GetModuleHandleW(nullptr), &app);
   if (app.message_window == nullptr) {
@@ -97,6 +97,7 @@ RunEnd BuildAndRun(AppBuilder builder, AppContext context) {
   }
   CoUninitialize();
   if (app.setup_error) return SetupFailed{std::move(*app.setup_error)};
+  if (app.runtime_error) return BuildFailed{std::move(*app.runtime_error)};
   return Closed{};
 }
 

@@ -21,6 +21,7 @@ struct App {
   HICON default_icon = nullptr;   // from the context's default window icon
   std::vector<std::unique_ptr<WebViewWindow>> windows;
   std::optional<Error> setup_error;
+  std::optional<Error> runtime_error;  // the engine failed for good while running
 };
 
 struct WebViewWindow {
@@ -40,6 +41,7 @@ namespace win32 {
 inline constexpr UINT kReadyMessage = WM_APP + 1;   // to the app: the loop runs, call setup
 inline constexpr UINT kFocusMessage = WM_APP + 2;   // to a window: wParam 1 gained, 0 lost
 inline constexpr UINT kTitleMessage = WM_APP + 3;   // to a window: lParam owns a std::wstring*
+inline constexpr UINT kEngineTaskMessage = WM_APP + 4;  // to a window: run its engine's deferred work
 
 // Calls every application-wide window-event handler, in order of registration.
 void DispatchWindowEvent(WebViewWindow& window, const WindowEvent& event);

@@ -23,6 +23,10 @@ struct EngineEvents {
   NewWindowCallback on_new_window;
   std::function<void(std::string title)> on_document_title;
   std::function<void(bool gained)> on_focus;  // the web view got or lost the focus
+  // The engine failed for good after CreateEngine succeeded (it could not
+  // start, or its browser process died and the web view could not be made
+  // again): the application ends with this error.
+  std::function<void(std::string error)> on_failure;
 };
 
 // Starts creating the web view as a child of `parent`, filling its client
@@ -36,5 +40,7 @@ void ResizeEngine(Engine& engine, const RECT& client_area);
 void FocusEngine(Engine& engine);
 Status EvaluateEngineScript(Engine& engine, std::string script);
 void DestroyEngine(Engine* engine);
+// Runs the work the engine deferred to the window's loop (kEngineTaskMessage).
+void RunEngineTasks(Engine& engine);
 
 }  // namespace velmora::framework::win32

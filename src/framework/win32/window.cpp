@@ -82,6 +82,9 @@ LRESULT HandleMessage(WebViewWindow& window, HWND handle, UINT message, WPARAM w
     case win32::kFocusMessage:
       ReportFocus(window, wparam != 0);
       return 0;
+    case win32::kEngineTaskMessage:
+      if (window.engine != nullptr) win32::RunEngineTasks(*window.engine);
+      return 0;
     case win32::kTitleMessage: {
       std::unique_ptr<std::wstring> title(reinterpret_cast<std::wstring*>(lparam));
       SetWindowTextW(handle, title->c_str());
@@ -206,6 +209,12 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   // The engine reports from its own notifications; the report reaches the
   // handlers through the loop.
   events.on_focus = [handle](bool gained) { PostFocus(handle, gained); };
+  // Ends the loop at once rather than leave a window without a page; the
+  // windows are destroyed when the loop has ended.
+  events.on_failure = [&app](std::string error) {
+    if (!app.runtime_error) app.runtime_error = Error{std::move(error)};
+    PostQuitMessage(0);
+  };
   Result<win32::Engine*> engine =
       win32::CreateEngine(handle, description.profile_directory, description.start_url, app.context, std::move(events));
   if (auto* failure = std::get_if<Error>(&engine)) {

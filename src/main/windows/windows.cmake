@@ -58,6 +58,48 @@ function(velmora_windows_program target pdb_name)
   endif()
 endfunction()
 
+# The release: <build>/release holds velmora-desktop.exe (its debug
+# sections stripped), velmora_desktop.pdb beside it, Microsoft's
+# WebView2Loader.dll and the loader's licence notice; the zip for hand-out,
+# <build>/velmora-desktop-<version>-windows-x64.zip, holds the two binaries
+# and the notice.
 if(TARGET velmora-desktop)
   velmora_windows_program(velmora-desktop velmora_desktop.pdb)
+  include(${PROJECT_SOURCE_DIR}/cmake/webview2-sdk.cmake)
+  set(VELMORA_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
+  set_target_properties(velmora-desktop PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_RELEASE_DIR})
+  if(NOT MSVC)
+    # The debug information lives in the PDB; any DWARF that the runtime
+    # libraries' objects brought along is dropped from the program.
+    find_program(VELMORA_OBJCOPY NAMES ${VELMORA_MINGW_TRIPLE}-objcopy llvm-objcopy REQUIRED)
+    add_custom_command(TARGET velmora-desktop POST_BUILD
+      COMMAND ${VELMORA_OBJCOPY} --strip-debug $<TARGET_FILE:velmora-desktop>
+      VERBATIM)
+  endif()
+
+  set(_velmora_loader ${VELMORA_RELEASE_DIR}/WebView2Loader.dll)
+  set(_velmora_notice ${VELMORA_RELEASE_DIR}/WebView2Loader-NOTICE.txt)
+  set(_velmora_zip ${CMAKE_BINARY_DIR}/velmora-desktop-${PROJECT_VERSION}-windows-x64.zip)
+  add_custom_command(
+    OUTPUT ${_velmora_loader}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_RELEASE_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy ${VELMORA_WEBVIEW2_LOADER_DLL} ${_velmora_loader}
+    DEPENDS ${VELMORA_WEBVIEW2_LOADER_DLL}
+    VERBATIM)
+  add_custom_command(
+    OUTPUT ${_velmora_notice}
+    COMMAND ${CMAKE_COMMAND} -DLICENSE=${VELMORA_WEBVIEW2_SDK_LICENSE} -DVERSION=${VELMORA_WEBVIEW2_SDK_VERSION}
+            -DOUTPUT=${_velmora_notice} -P ${PROJECT_SOURCE_DIR}/cmake/webview2-loader-notice.cmake
+    DEPENDS ${VELMORA_WEBVIEW2_SDK_LICENSE} ${PROJECT_SOURCE_DIR}/cmake/webview2-loader-notice.cmake
+    VERBATIM)
+  add_custom_command(
+    OUTPUT ${_velmora_zip}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${_velmora_zip}
+    COMMAND ${CMAKE_COMMAND} -E tar cf ${_velmora_zip} --format=zip
+            velmora-desktop.exe WebView2Loader.dll WebView2Loader-NOTICE.txt
+    WORKING_DIRECTORY ${VELMORA_RELEASE_DIR}
+    DEPENDS velmora-desktop ${_velmora_loader} ${_velmora_notice}
+    COMMENT "Packing ${_velmora_zip}"
+    VERBATIM)
+  add_custom_target(velmora_release ALL DEPENDS ${_velmora_zip})
 endif()

@@ -1,5 +1,5 @@
-// The complete test build of velmora-desktop.exe under Wine, with the
-// stand-in engine in place of WebView2 and a recording handler registered
+// The release velmora-desktop.exe under Wine, with the stand-in engine in
+// place of Microsoft's WebView2 loader beside it and a recording handler registered
 // under HKLM for https, mailto and tel. Each test launches the program with a
 // script for the stand-in, waits for it to end, and reads what the stand-in
 // recorded and what was handed to the system.
@@ -341,6 +341,30 @@ TEST(Engine, NewWindowRequestsAreLeftToTheEngineOrDenied) {
   EXPECT_EQ(run.handed_over, std::vector<std::string>{"tel:+982100000000"});
 }
 
+// WebView2 blocks no popups: a request that no click or key press started
+// is denied before the shell's handler is asked, so nothing opens and
+// nothing is handed over, whatever the address.
+TEST(Engine, NewWindowRequestsWithoutAUserGestureAreDeniedUnasked) {
+  const ShellRun run = RunShell(
+      "open-unprompted https://example.com/popup\n"
+      "open-unprompted tel:+982100000000\n"
+      "open-unprompted https://accounts.google.com/signin\n"
+      "open https://example.com/popup\n"
+      "close\n");
+  SCOPED_TRACE(run.RecordText());
+  EXPECT_EQ(run.exit_code, 0u);
+  const std::vector<std::string> expected{
+      "new-window https://example.com/popup unprompted handled=1 window=0",
+      "new-window tel:+982100000000 unprompted handled=1 window=0",
+      "new-window https://accounts.google.com/signin unprompted handled=1 window=0",
+      "new-window https://example.com/popup handled=0 window=0",
+  };
+  EXPECT_EQ(run.With("new-window "), expected);
+  EXPECT_TRUE(run.handed_over.empty());
+  // No sign-in hand-over, so no refresh is pending either.
+  EXPECT_TRUE(run.With("script ").empty());
+}
+
 TEST(Engine, SignInPagesAreHandedOverByNavigationRedirectAndNewWindow) {
   const ShellRun run = RunShell(
       "navigate https://ACCOUNTS.google.com/o/oauth2/v2/auth?client=1\n"
@@ -453,6 +477,73 @@ TEST(Engine, TheLocalOriginServesTheEmbeddedPageWithoutAContentSecurityPolicy) {
       "resource http://velmora.localhost/missing.js status=404 reason=Not Found headers= body=",
   };
   EXPECT_EQ(run.With("resource "), expected);
+}
+
+// --- Engine process failures after the start --------------------------------
+
+// A renderer that exited or hangs: the page is reloaded, at most three times
+// within a minute; a frame's renderer is the engine's own business.
+TEST(Engine, RendererFailuresReloadThePageUntilACrashLoopIsSeen) {
+  const ShellRun run = RunShell(
+      "navigate https://example.com/inbox\n"
+      "renderer-exited\nwait 200\n"
+      "frame-renderer-exited\nwait 200\n"
+      "renderer-unresponsive\nwait 200\n"
+      "renderer-exited\nwait 200\n"
+      "renderer-exited\nwait 200\n"
+      "close\n");
+  SCOPED_TRACE(run.RecordText());
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_EQ(run.With("reload "), std::vector<std::string>(3, "reload https://example.com/inbox"));
+  EXPECT_EQ(run.error_output, "");
+}
+
+// The browser process gone: the dead view is closed and a new one made from
+// a new environment with the same profile, on the start page; it works.
+TEST(Engine, AnExitedBrowserProcessIsReplacedByANewWebView) {
+  const ShellRun run = RunShell(
+      "navigate https://example.com/inbox\n"
+      "browser-exited\nwait 300\n"
+      "navigate mailto:someone@example.com\n"
+      "window-title\n"
+      "close\n",
+      1);
+  SCOPED_TRACE(run.RecordText());
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_EQ(run.error_output, "");
+  const std::vector<std::string> environments = run.With("environment ");
+  ASSERT_EQ(environments.size(), 2u);
+  EXPECT_EQ(environments[0], environments[1]);
+  EXPECT_EQ(run.With("controller ").size(), 2u);
+  EXPECT_EQ(run.With("navigate-call "), std::vector<std::string>(2, "navigate-call " + StartUrl()));
+  EXPECT_EQ(run.With("close").size(), 2u);  // the dead view, then the new one at the end
+  // The new view's events reach the shell.
+  EXPECT_EQ(run.handed_over, std::vector<std::string>{"mailto:someone@example.com"});
+  EXPECT_EQ(run.With("window-title ").at(0), "window-title " + std::string(velmora::kMainWindowTitle));
+}
+
+// The web view cannot be made again, or its new browser process dies at
+// once too: one runtime failure line and status 101, no window left behind.
+TEST(Engine, ABrowserProcessThatCannotBeReplacedEndsTheRunWith101) {
+  struct Case {
+    const char* script;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"fail-restart 0x80004005\nbrowser-exited\nwait 3000\nwindow-title\n",
+       "Velmora desktop runtime failed: WebView2 could not be started: "},
+      {"browser-exited\nwait 300\nbrowser-exited\nwait 3000\nwindow-title\n",
+       "Velmora desktop runtime failed: the WebView2 browser process exited again right after it was restarted\n"},
+  };
+  for (const Case& c : cases) {
+    const ShellRun run = RunShell(c.script);
+    SCOPED_TRACE(run.RecordText());
+    EXPECT_EQ(run.exit_code, 101u);
+    EXPECT_TRUE(run.error_output.starts_with(c.line)) << run.error_output;
+    EXPECT_EQ(std::count(run.error_output.begin(), run.error_output.end(), '\n'), 1) << run.error_output;
+    // The program ended before the script's last wait ran out.
+    EXPECT_TRUE(run.With("step window-title").empty());
+  }
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ void PostTask(std::function<void()> task);
 // Starts the test script once the host has navigated the first time.
 void StartScript();
 
-class Settings final : public Object<ICoreWebView2Settings, webview2::kIidSettings> {
+class Settings final : public Object<ICoreWebView2Settings, IID_ICoreWebView2Settings> {
  public:
   HRESULT STDMETHODCALLTYPE get_IsScriptEnabled(BOOL* value) override;
   HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL value) override;
@@ -37,21 +37,34 @@ class Settings final : public Object<ICoreWebView2Settings, webview2::kIidSettin
   HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL value) override;
   HRESULT STDMETHODCALLTYPE get_AreHostObjectsAllowed(BOOL* value) override;
   HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_IsZoomControlEnabled(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_IsBuiltInErrorPageEnabled(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_IsBuiltInErrorPageEnabled(BOOL value) override;
 
  private:
   // The engine's documented defaults: everything on.
   BOOL script_ = TRUE, web_message_ = TRUE, dialogs_ = TRUE, status_bar_ = TRUE,
-       dev_tools_ = TRUE, context_menus_ = TRUE, host_objects_ = TRUE;
+       dev_tools_ = TRUE, context_menus_ = TRUE, host_objects_ = TRUE, zoom_control_ = TRUE,
+       error_page_ = TRUE;
 };
 
 // A response the host made through CreateWebResourceResponse.
 class WebResourceResponse final
-    : public Object<ICoreWebView2WebResourceResponse, webview2::kIidWebResourceResponse> {
+    : public Object<ICoreWebView2WebResourceResponse, IID_ICoreWebView2WebResourceResponse> {
  public:
   WebResourceResponse(IStream* content, int status, std::wstring reason, std::wstring headers);
   // The stand-in's own object behind an interface pointer, or null for one
   // the stand-in did not make.
   static WebResourceResponse* Of(ICoreWebView2WebResourceResponse* response);
+
+  HRESULT STDMETHODCALLTYPE get_Content(IStream** stream) override;
+  HRESULT STDMETHODCALLTYPE put_Content(IStream* stream) override;
+  HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpResponseHeaders**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_StatusCode(int* code) override;
+  HRESULT STDMETHODCALLTYPE put_StatusCode(int code) override;
+  HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* phrase) override;
+  HRESULT STDMETHODCALLTYPE put_ReasonPhrase(LPCWSTR phrase) override;
 
   ComRef<IStream> content;
   int status;
@@ -62,10 +75,11 @@ class WebResourceResponse final
   ~WebResourceResponse() override;
 };
 
-class WebView final : public Object<ICoreWebView2, webview2::kIidCoreWebView2> {
+class WebView final : public Object<ICoreWebView2, IID_ICoreWebView2> {
  public:
   bool RaiseNavigationStarting(const std::wstring& uri, bool redirected, UINT64 id);
-  bool RaiseNewWindowRequested(const std::wstring& uri);
+  bool RaiseNewWindowRequested(const std::wstring& uri, bool user_initiated);
+  void RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
   void RaiseDocumentTitleChanged(std::wstring title);
   void RaiseWebResourceRequested(const std::wstring& uri);
   void Close();
@@ -105,9 +119,13 @@ class WebView final : public Object<ICoreWebView2, webview2::kIidCoreWebView2> {
   HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler*,
                                                     EventRegistrationToken*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
-                                              EventRegistrationToken*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                              EventRegistrationToken* token) override {
+    return process_failed_.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override {
+    return process_failed_.Remove(token);
+  }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR javaScript, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*) override;
   HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR) override { return E_NOTIMPL; }
@@ -115,7 +133,7 @@ class WebView final : public Object<ICoreWebView2, webview2::kIidCoreWebView2> {
                                           ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
   HRESULT STDMETHODCALLTYPE CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*,
                                            ICoreWebView2CapturePreviewCompletedHandler*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reload() override;
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR) override;
   HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR) override;
   HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler*,
@@ -166,6 +184,13 @@ class WebView final : public Object<ICoreWebView2, webview2::kIidCoreWebView2> {
   }
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
       LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override;
+  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(LPCWSTR,
+                                                             COREWEBVIEW2_WEB_RESOURCE_CONTEXT) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler*,
+                                                     EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken) override { return E_NOTIMPL; }
 
  private:
   ComRef<Settings> settings_{new Settings};
@@ -177,9 +202,10 @@ class WebView final : public Object<ICoreWebView2, webview2::kIidCoreWebView2> {
   EventList<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested_;
   EventList<ICoreWebView2DocumentTitleChangedEventHandler> document_title_changed_;
   EventList<ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested_;
+  EventList<ICoreWebView2ProcessFailedEventHandler> process_failed_;
 };
 
-class Controller final : public Object<ICoreWebView2Controller, webview2::kIidController> {
+class Controller final : public Object<ICoreWebView2Controller, IID_ICoreWebView2Controller> {
  public:
   explicit Controller(HWND parent);
 
@@ -243,7 +269,7 @@ class Controller final : public Object<ICoreWebView2Controller, webview2::kIidCo
 // The controller the script drives: the most recent one, while it is open.
 Controller* CurrentController();
 
-class Environment final : public Object<ICoreWebView2Environment, webview2::kIidEnvironment> {
+class Environment final : public Object<ICoreWebView2Environment, IID_ICoreWebView2Environment> {
  public:
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;

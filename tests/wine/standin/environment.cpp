@@ -42,15 +42,16 @@ HWND TaskWindow() {
   return window;
 }
 
-// "fail-environment 0x80070002" in the script: the engine cannot start.
-HRESULT ScriptedStartFailure() {
+// "fail-environment 0x80070002" in the script: the engine cannot start;
+// "fail-restart 0x80004005": only the first environment can be made.
+HRESULT ScriptedFailure(std::string_view verb) {
   for (const Step& step : ScriptSteps()) {
-    if (step.verb == "fail-environment") {
-      return static_cast<HRESULT>(std::stoul(step.argument, nullptr, 16));
-    }
+    if (step.verb == verb) return static_cast<HRESULT>(std::stoul(step.argument, nullptr, 16));
   }
   return S_OK;
 }
+
+int environments_created = 0;
 
 }  // namespace
 
@@ -92,7 +93,7 @@ HRESULT Environment::get_BrowserVersionString(LPWSTR* versionInfo) {
 
 // The documented loader entry point. The environment is handed over through
 // the message loop, as the real loader does.
-extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
+STDAPI CreateCoreWebView2EnvironmentWithOptions(
     PCWSTR browserExecutableFolder, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler) {
   using namespace velmora::standin;
@@ -103,14 +104,20 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
       userDataFolder != nullptr ? Escape(Utf8(userDataFolder)) : std::string("(none)");
   Record("environment browser-folder=" + browser_folder + " user-data=" + user_data +
          " options=" + (environmentOptions != nullptr ? "given" : "(none)"));
-  if (const HRESULT failure = ScriptedStartFailure(); FAILED(failure)) {
+  if (const HRESULT failure = ScriptedFailure("fail-environment"); FAILED(failure)) {
     Record("environment-failed");
     return failure;
   }
+  const HRESULT restart_failure = ++environments_created > 1 ? ScriptedFailure("fail-restart") : S_OK;
   environmentCreatedHandler->AddRef();
-  PostTask([environmentCreatedHandler] {
-    ComRef<Environment> environment(new Environment);
-    environmentCreatedHandler->Invoke(S_OK, environment.get());
+  PostTask([environmentCreatedHandler, restart_failure] {
+    if (FAILED(restart_failure)) {
+      Record("environment-failed");
+      environmentCreatedHandler->Invoke(restart_failure, nullptr);
+    } else {
+      ComRef<Environment> environment(new Environment);
+      environmentCreatedHandler->Invoke(S_OK, environment.get());
+    }
     environmentCreatedHandler->Release();
   });
   return S_OK;

@@ -5,7 +5,9 @@
 //   navigate <uri>          the page navigates (NavigationStarting)
 //   redirect <uri> <to>     a navigation the server redirects (two
 //                           NavigationStarting, the second IsRedirected)
-//   open <uri>              window.open (NewWindowRequested)
+//   open <uri>              window.open from a click (NewWindowRequested)
+//   open-unprompted <uri>   window.open that no user gesture started
+//                           (NewWindowRequested, IsUserInitiated false)
 //   title <text>            the document title changes
 //   window-title            record the host window's title
 //   request <uri>           the page requests a resource (WebResourceRequested)
@@ -16,7 +18,11 @@
 //   resize <w> <h>          the user resizes the host window (outer size)
 //   wait <ms>               let the host's loop run
 //   close                   the user closes the host window
+//   renderer-exited, renderer-unresponsive, frame-renderer-exited,
+//   browser-exited          an engine process failed (ProcessFailed)
 //   fail-environment <hr>   (read at start) the engine cannot start
+//   fail-restart <hr>       (read at start) every environment after the
+//                           first fails, reported through its handler
 #include <string>
 
 #include "engine.h"
@@ -93,8 +99,16 @@ void Run(const Step& step) {
     if (controller->webview().RaiseNavigationStarting(from, false, next_step + 1)) {
       controller->webview().RaiseNavigationStarting(to, true, next_step + 1);
     }
-  } else if (step.verb == "open") {
-    controller->webview().RaiseNewWindowRequested(Utf16(step.argument));
+  } else if (step.verb == "open" || step.verb == "open-unprompted") {
+    controller->webview().RaiseNewWindowRequested(Utf16(step.argument), step.verb == "open");
+  } else if (step.verb == "renderer-exited") {
+    controller->webview().RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+  } else if (step.verb == "renderer-unresponsive") {
+    controller->webview().RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+  } else if (step.verb == "frame-renderer-exited") {
+    controller->webview().RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED);
+  } else if (step.verb == "browser-exited") {
+    controller->webview().RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
   } else if (step.verb == "title") {
     controller->webview().RaiseDocumentTitleChanged(Utf16(step.argument));
   } else if (step.verb == "request") {
@@ -105,7 +119,7 @@ void Run(const Step& step) {
 void CALLBACK OnStepTimer(HWND, UINT, UINT_PTR, DWORD) {
   const auto& steps = ScriptSteps();
   if (GetTickCount64() < resume_at) return;
-  while (next_step < steps.size() && steps[next_step].verb == "fail-environment") ++next_step;
+  while (next_step < steps.size() && steps[next_step].verb.starts_with("fail-")) ++next_step;
   if (next_step >= steps.size()) {
     KillTimer(step_window, kStepTimer);
     return;

@@ -15,7 +15,7 @@ namespace {
 std::string Flag(BOOL value) { return value ? "1" : "0"; }
 
 class NavigationStartingArgs final
-    : public Object<ICoreWebView2NavigationStartingEventArgs, webview2::kIidNavigationStartingEventArgs> {
+    : public Object<ICoreWebView2NavigationStartingEventArgs, IID_ICoreWebView2NavigationStartingEventArgs> {
  public:
   NavigationStartingArgs(std::wstring uri, bool redirected, UINT64 id)
       : uri_(std::move(uri)), redirected_(redirected), id_(id) {}
@@ -57,9 +57,10 @@ class NavigationStartingArgs final
 };
 
 class NewWindowRequestedArgs final
-    : public Object<ICoreWebView2NewWindowRequestedEventArgs, webview2::kIidNewWindowRequestedEventArgs> {
+    : public Object<ICoreWebView2NewWindowRequestedEventArgs, IID_ICoreWebView2NewWindowRequestedEventArgs> {
  public:
-  explicit NewWindowRequestedArgs(std::wstring uri) : uri_(std::move(uri)) {}
+  NewWindowRequestedArgs(std::wstring uri, bool user_initiated)
+      : uri_(std::move(uri)), user_initiated_(user_initiated) {}
   bool handled() const { return handled_ != FALSE; }
   bool supplied_window() const { return static_cast<bool>(new_window_); }
 
@@ -85,7 +86,7 @@ class NewWindowRequestedArgs final
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
-    *value = TRUE;
+    *value = user_initiated_ ? TRUE : FALSE;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral**) override { return E_NOTIMPL; }
@@ -95,12 +96,28 @@ class NewWindowRequestedArgs final
 
  private:
   std::wstring uri_;
+  bool user_initiated_;
   BOOL handled_ = FALSE;
   ComRef<ICoreWebView2> new_window_;
 };
 
+class ProcessFailedArgs final
+    : public Object<ICoreWebView2ProcessFailedEventArgs, IID_ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
+
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+    if (kind == nullptr) return E_POINTER;
+    *kind = kind_;
+    return S_OK;
+  }
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
 class WebResourceRequest final
-    : public Object<ICoreWebView2WebResourceRequest, webview2::kIidWebResourceRequest> {
+    : public Object<ICoreWebView2WebResourceRequest, IID_ICoreWebView2WebResourceRequest> {
  public:
   explicit WebResourceRequest(std::wstring uri) : uri_(std::move(uri)) {}
 
@@ -132,7 +149,7 @@ class WebResourceRequest final
 
 class WebResourceRequestedArgs final
     : public Object<ICoreWebView2WebResourceRequestedEventArgs,
-                    webview2::kIidWebResourceRequestedEventArgs> {
+                    IID_ICoreWebView2WebResourceRequestedEventArgs> {
  public:
   explicit WebResourceRequestedArgs(std::wstring uri) : request_(new WebResourceRequest(std::move(uri))) {}
   ICoreWebView2WebResourceResponse* response() const { return response_.get(); }
@@ -220,6 +237,40 @@ WebResourceResponse::WebResourceResponse(IStream* content_stream, int status_cod
 
 WebResourceResponse::~WebResourceResponse() { LiveResponses().erase(this); }
 
+HRESULT WebResourceResponse::get_Content(IStream** stream) {
+  if (stream == nullptr) return E_POINTER;
+  *stream = content.get();
+  if (*stream != nullptr) (*stream)->AddRef();
+  return S_OK;
+}
+
+HRESULT WebResourceResponse::put_Content(IStream* stream) {
+  content = ComRef<IStream>::Retain(stream);
+  return S_OK;
+}
+
+HRESULT WebResourceResponse::get_StatusCode(int* code) {
+  if (code == nullptr) return E_POINTER;
+  *code = status;
+  return S_OK;
+}
+
+HRESULT WebResourceResponse::put_StatusCode(int code) {
+  status = code;
+  return S_OK;
+}
+
+HRESULT WebResourceResponse::get_ReasonPhrase(LPWSTR* phrase) {
+  if (phrase == nullptr) return E_POINTER;
+  *phrase = EngineString(reason);
+  return S_OK;
+}
+
+HRESULT WebResourceResponse::put_ReasonPhrase(LPCWSTR phrase) {
+  reason = phrase != nullptr ? phrase : L"";
+  return S_OK;
+}
+
 WebResourceResponse* WebResourceResponse::Of(ICoreWebView2WebResourceResponse* response) {
   for (WebResourceResponse* live : LiveResponses()) {
     if (static_cast<ICoreWebView2WebResourceResponse*>(live) == response) return live;
@@ -246,6 +297,8 @@ VELMORA_STANDIN_SETTING(IsStatusBarEnabled, status_bar_)
 VELMORA_STANDIN_SETTING(AreDevToolsEnabled, dev_tools_)
 VELMORA_STANDIN_SETTING(AreDefaultContextMenusEnabled, context_menus_)
 VELMORA_STANDIN_SETTING(AreHostObjectsAllowed, host_objects_)
+VELMORA_STANDIN_SETTING(IsZoomControlEnabled, zoom_control_)
+VELMORA_STANDIN_SETTING(IsBuiltInErrorPageEnabled, error_page_)
 #undef VELMORA_STANDIN_SETTING
 
 // --- WebView -------------------------------------------------------------
@@ -287,13 +340,32 @@ bool WebView::RaiseNavigationStarting(const std::wstring& uri, bool redirected, 
   return !cancelled;
 }
 
-bool WebView::RaiseNewWindowRequested(const std::wstring& uri) {
-  ComRef<NewWindowRequestedArgs> args(new NewWindowRequestedArgs(uri));
+bool WebView::RaiseNewWindowRequested(const std::wstring& uri, bool user_initiated) {
+  ComRef<NewWindowRequestedArgs> args(new NewWindowRequestedArgs(uri, user_initiated));
   new_window_requested_.Raise(static_cast<ICoreWebView2*>(this),
                               static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
-  Record("new-window " + Escape(Utf8(uri)) + " handled=" + (args->handled() ? "1" : "0") +
-         " window=" + (args->supplied_window() ? "1" : "0"));
+  Record("new-window " + Escape(Utf8(uri)) + (user_initiated ? "" : " unprompted") +
+         " handled=" + (args->handled() ? "1" : "0") + " window=" + (args->supplied_window() ? "1" : "0"));
   return args->handled();
+}
+
+void WebView::RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  ComRef<ProcessFailedArgs> args(new ProcessFailedArgs(kind));
+  process_failed_.Raise(static_cast<ICoreWebView2*>(this),
+                        static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
+}
+
+// The page loads again from the loop: NavigationStarting for the current
+// address, as a reload by the engine raises it.
+HRESULT WebView::Reload() {
+  if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  Record("reload " + Escape(Utf8(source_)));
+  AddRef();
+  PostTask([this] {
+    if (!closed_) RaiseNavigationStarting(source_, false, 0);
+    Release();
+  });
+  return S_OK;
 }
 
 void WebView::RaiseDocumentTitleChanged(std::wstring title) {
@@ -327,6 +399,7 @@ void WebView::Close() {
   new_window_requested_.Clear();
   document_title_changed_.Clear();
   web_resource_requested_.Clear();
+  process_failed_.Clear();
 }
 
 HRESULT WebView::AddScriptToExecuteOnDocumentCreated(

@@ -6,17 +6,14 @@
 #include <string>
 #include <utility>
 
+#include "framework/win32/app.h"
 #include "framework/win32/engine.h"
 #include "framework/win32/webview2/engine_core.h"
 #include "framework/win32/text.h"
 #include "framework/win32/webview2/text.h"
 
-namespace velmora::framework::win32 {
+namespace velmora::webview2 {
 namespace {
-
-using webview2::ComRef;
-using webview2::EngineCore;
-using webview2::WeakCore;
 
 // Pages reach nothing of the shell: no web messages, no host objects.
 void LockDownSettings(ICoreWebView2& webview) {
@@ -31,23 +28,31 @@ void FillParent(EngineCore& core) {
   if (GetClientRect(core.parent, &client)) core.controller->put_Bounds(client);
 }
 
+std::string StartFailure(HRESULT result) { return "WebView2 could not be started: " + DescribeHresult(result); }
+
 // The controller exists: wire everything up, then load the start page.
-HRESULT OnControllerCreated(const WeakCore& weak, HRESULT result,
-                            ICoreWebView2Controller* controller) {
+HRESULT OnControllerCreated(const WeakCore& weak, HRESULT result, ICoreWebView2Controller* controller) {
   const std::shared_ptr<EngineCore> core = weak.lock();
   if (!core) {
     // The window went away while the engine was creating its view.
     if (controller != nullptr) controller->Close();
     return S_OK;
   }
-  if (FAILED(result) || controller == nullptr) return S_OK;
+  if (FAILED(result) || controller == nullptr) {
+    FailEngine(*core, StartFailure(FAILED(result) ? result : E_POINTER));
+    return S_OK;
+  }
 
   core->controller = ComRef<ICoreWebView2Controller>::Retain(controller);
-  if (FAILED(controller->get_CoreWebView2(core->webview.put())) || !core->webview) return S_OK;
+  if (FAILED(controller->get_CoreWebView2(core->webview.put())) || !core->webview) {
+    FailEngine(*core, StartFailure(E_NOINTERFACE));
+    return S_OK;
+  }
 
   LockDownSettings(*core->webview.get());
-  webview2::AttachPageEvents(*core, weak);
-  webview2::ServeLocalOrigin(*core, weak);
+  AttachPageEvents(*core, weak);
+  ServeLocalOrigin(*core, weak);
+  WatchProcessFailures(*core, weak);
   FillParent(*core);
   if (std::exchange(core->focus_pending, false)) {
     controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
@@ -56,42 +61,77 @@ HRESULT OnControllerCreated(const WeakCore& weak, HRESULT result,
   return S_OK;
 }
 
-HRESULT OnEnvironmentCreated(const WeakCore& weak, HRESULT result,
-                             ICoreWebView2Environment* environment) {
+HRESULT OnEnvironmentCreated(const WeakCore& weak, HRESULT result, ICoreWebView2Environment* environment) {
   const std::shared_ptr<EngineCore> core = weak.lock();
-  if (!core || FAILED(result) || environment == nullptr) return S_OK;
+  if (!core) return S_OK;
+  if (FAILED(result) || environment == nullptr) {
+    FailEngine(*core, StartFailure(FAILED(result) ? result : E_POINTER));
+    return S_OK;
+  }
   core->environment = ComRef<ICoreWebView2Environment>::Retain(environment);
-  const auto on_controller = webview2::ControllerCompletedHandler::Make(
+  const auto on_controller = ControllerCompletedHandler::Make(
       [weak](HRESULT controller_result, ICoreWebView2Controller* controller) {
         return OnControllerCreated(weak, controller_result, controller);
       });
-  return environment->CreateCoreWebView2Controller(core->parent, on_controller.get());
+  const HRESULT started = environment->CreateCoreWebView2Controller(core->parent, on_controller.get());
+  if (FAILED(started)) FailEngine(*core, StartFailure(started));
+  return S_OK;
 }
 
 }  // namespace
 
+HRESULT StartEnvironment(const std::shared_ptr<EngineCore>& core) {
+  const WeakCore weak = core;
+  const auto on_environment = EnvironmentCompletedHandler::Make(
+      [weak](HRESULT result, ICoreWebView2Environment* environment) {
+        return OnEnvironmentCreated(weak, result, environment);
+      });
+  // No browser folder: the installed Evergreen runtime serves, or the one
+  // WEBVIEW2_BROWSER_EXECUTABLE_FOLDER names. The profile folder is the
+  // user data folder.
+  return CreateCoreWebView2EnvironmentWithOptions(nullptr, core->profile_directory.c_str(), nullptr,
+                                                  on_environment.get());
+}
+
+void CloseWebView(EngineCore& core) {
+  StopWatchingProcessFailures(core);
+  StopServingLocalOrigin(core);
+  DetachPageEvents(core);
+  if (core.controller) core.controller->Close();
+  core.webview.reset();
+  core.controller.reset();
+  core.environment.reset();
+}
+
+void FailEngine(EngineCore& core, std::string error) {
+  if (core.events.on_failure) core.events.on_failure(std::move(error));
+}
+
+void Defer(EngineCore& core, std::function<void()> task) {
+  core.tasks.push_back(std::move(task));
+  PostMessageW(core.parent, framework::win32::kEngineTaskMessage, 0, 0);
+}
+
+}  // namespace velmora::webview2
+
+namespace velmora::framework::win32 {
+
+using webview2::EngineCore;
+
 Result<Engine*> CreateEngine(HWND parent, const std::filesystem::path& profile_directory,
-                             const url::Url& start_url, const AppContext& context,
-                             EngineEvents events) {
+                             const url::Url& start_url, const AppContext& context, EngineEvents events) {
   // WebView2 needs a single-threaded apartment on the window's thread; an
   // apartment that already exists is fine as it is.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
   auto core = std::make_shared<EngineCore>();
   core->parent = parent;
+  core->profile_directory = profile_directory;
   core->start_url = Utf8ToUtf16(start_url.href());
   core->assets = context.assets;
   core->events = std::move(events);
 
-  const WeakCore weak = core;
-  const auto on_environment = webview2::EnvironmentCompletedHandler::Make(
-      [weak](HRESULT result, ICoreWebView2Environment* environment) {
-        return OnEnvironmentCreated(weak, result, environment);
-      });
-  // No browser folder: the installed Evergreen runtime serves. The profile
-  // folder is the user data folder.
-  const HRESULT result = CreateCoreWebView2EnvironmentWithOptions(
-      nullptr, profile_directory.c_str(), nullptr, on_environment.get());
+  const HRESULT result = webview2::StartEnvironment(core);
   if (FAILED(result)) {
     return Error{"WebView2 could not be started: " + webview2::DescribeHresult(result)};
   }
@@ -117,12 +157,17 @@ Status EvaluateEngineScript(Engine& engine, std::string script) {
   EngineCore& core = *engine.core;
   if (!core.webview) return Error{"the web view is not ready"};
   // Submitted, not awaited: the result is of no interest.
-  const auto on_done =
-      webview2::ExecuteScriptCompletedHandler::Make([](HRESULT, LPCWSTR) { return S_OK; });
-  const HRESULT result =
-      core.webview->ExecuteScript(Utf8ToUtf16(script).c_str(), on_done.get());
+  const auto on_done = webview2::ExecuteScriptCompletedHandler::Make([](HRESULT, LPCWSTR) { return S_OK; });
+  const HRESULT result = core.webview->ExecuteScript(Utf8ToUtf16(script).c_str(), on_done.get());
   if (FAILED(result)) return Error{webview2::DescribeHresult(result)};
   return std::nullopt;
+}
+
+void RunEngineTasks(Engine& engine) {
+  // Keeps the core alive while its tasks run, even if one ends the window.
+  const std::shared_ptr<EngineCore> core = engine.core;
+  std::vector<std::function<void()>> tasks = std::exchange(core->tasks, {});
+  for (auto& task : tasks) task();
 }
 
 void DestroyEngine(Engine* engine) {
@@ -130,12 +175,8 @@ void DestroyEngine(Engine* engine) {
   // Keeps the core alive through teardown even if a handler holds it.
   const std::shared_ptr<EngineCore> core = engine->core;
   delete engine;
-  webview2::StopServingLocalOrigin(*core);
-  webview2::DetachPageEvents(*core);
-  if (core->controller) core->controller->Close();
-  core->webview.reset();
-  core->controller.reset();
-  core->environment.reset();
+  core->tasks.clear();
+  webview2::CloseWebView(*core);
 }
 
 }  // namespace velmora::framework::win32

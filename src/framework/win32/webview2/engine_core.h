@@ -3,8 +3,11 @@
 
 #include <windows.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "assets.h"
 #include "framework/win32/engine.h"
@@ -15,6 +18,7 @@ namespace velmora::webview2 {
 
 struct EngineCore {
   HWND parent = nullptr;
+  std::filesystem::path profile_directory;
   std::wstring start_url;
   const AssetTable* assets = nullptr;
   framework::win32::EngineEvents events;
@@ -29,9 +33,17 @@ struct EngineCore {
   EventRegistrationToken web_resource_requested{};
   EventRegistrationToken got_focus{};
   EventRegistrationToken lost_focus{};
+  EventRegistrationToken process_failed{};
 
   // The window was activated before the controller existed.
   bool focus_pending = false;
+  // Recovery from engine process failures (process_failed.cpp): when the
+  // page was last reloaded after a renderer failure, and when the web view
+  // was last made again after the browser process exited (0: never).
+  std::vector<ULONGLONG> renderer_reloads;
+  ULONGLONG recreated_at = 0;
+  // Work deferred to the window's loop, out of the engine's own callbacks.
+  std::vector<std::function<void()>> tasks;
 };
 
 // Completion and event handlers hold the core weakly: a web view destroyed
@@ -40,34 +52,51 @@ using WeakCore = std::weak_ptr<EngineCore>;
 
 using EnvironmentCompletedHandler =
     ComCallback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-                kIidEnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>;
+                IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>;
 using ControllerCompletedHandler =
     ComCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                kIidControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>;
+                IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>;
 using NavigationStartingHandler =
-    ComCallback<ICoreWebView2NavigationStartingEventHandler, kIidNavigationStartingEventHandler,
+    ComCallback<ICoreWebView2NavigationStartingEventHandler, IID_ICoreWebView2NavigationStartingEventHandler,
                 ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>;
 using NewWindowRequestedHandler =
-    ComCallback<ICoreWebView2NewWindowRequestedEventHandler, kIidNewWindowRequestedEventHandler,
+    ComCallback<ICoreWebView2NewWindowRequestedEventHandler, IID_ICoreWebView2NewWindowRequestedEventHandler,
                 ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>;
 using DocumentTitleChangedHandler =
     ComCallback<ICoreWebView2DocumentTitleChangedEventHandler,
-                kIidDocumentTitleChangedEventHandler, ICoreWebView2*, IUnknown*>;
+                IID_ICoreWebView2DocumentTitleChangedEventHandler, ICoreWebView2*, IUnknown*>;
 using WebResourceRequestedHandler =
     ComCallback<ICoreWebView2WebResourceRequestedEventHandler,
-                kIidWebResourceRequestedEventHandler, ICoreWebView2*,
+                IID_ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
                 ICoreWebView2WebResourceRequestedEventArgs*>;
 using FocusChangedHandler = ComCallback<ICoreWebView2FocusChangedEventHandler,
-                                        kIidFocusChangedEventHandler, ICoreWebView2Controller*,
+                                        IID_ICoreWebView2FocusChangedEventHandler, ICoreWebView2Controller*,
                                         IUnknown*>;
+using ProcessFailedHandler =
+    ComCallback<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler,
+                ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
 using ExecuteScriptCompletedHandler =
-    ComCallback<ICoreWebView2ExecuteScriptCompletedHandler, kIidExecuteScriptCompletedHandler,
+    ComCallback<ICoreWebView2ExecuteScriptCompletedHandler, IID_ICoreWebView2ExecuteScriptCompletedHandler,
                 HRESULT, LPCWSTR>;
 
 // page_events.cpp: navigation, new-window, title and focus events to the
 // window layer's callbacks.
 HRESULT AttachPageEvents(EngineCore& core, const WeakCore& weak);
 void DetachPageEvents(EngineCore& core);
+
+// engine.cpp: starts the environment and, from it, the controller and the
+// page (at creation, and again after the browser process exited); closes
+// the current web view; ends the application with `error`.
+HRESULT StartEnvironment(const std::shared_ptr<EngineCore>& core);
+void CloseWebView(EngineCore& core);
+void FailEngine(EngineCore& core, std::string error);
+// Runs `task` from the window's loop, after the current engine callback.
+void Defer(EngineCore& core, std::function<void()> task);
+
+// process_failed.cpp: reload after a renderer failure, a new web view after
+// the browser process exited.
+HRESULT WatchProcessFailures(EngineCore& core, const WeakCore& weak);
+void StopWatchingProcessFailures(EngineCore& core);
 
 // local_origin.cpp: the embedded assets at the framework's local origin.
 HRESULT ServeLocalOrigin(EngineCore& core, const WeakCore& weak);

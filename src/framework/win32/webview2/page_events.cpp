@@ -30,11 +30,15 @@ HRESULT OnNavigationStarting(const WeakCore& weak, ICoreWebView2NavigationStarti
 }
 
 // Deny marks the request handled without a window, so none opens; Allow
-// leaves it to the engine, which opens a popup of its own. An address that
-// does not parse is denied without asking.
+// leaves it to the engine, which opens a popup of its own. WebView2 blocks
+// no popups itself: a request that no click or key press started is denied
+// before anyone is asked, as a browser's popup blocker would. So is an
+// address that does not parse.
 HRESULT OnNewWindowRequested(const WeakCore& weak, ICoreWebView2NewWindowRequestedEventArgs* args) {
   const std::shared_ptr<EngineCore> core = weak.lock();
   if (!core || args == nullptr) return S_OK;
+  BOOL user_initiated = FALSE;
+  if (FAILED(args->get_IsUserInitiated(&user_initiated)) || !user_initiated) return args->put_Handled(TRUE);
   LPWSTR uri = nullptr;
   std::optional<url::Url> target;
   if (SUCCEEDED(args->get_Uri(&uri))) target = ParseEngineAddress(uri);

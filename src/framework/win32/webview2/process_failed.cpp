@@ -1,0 +1,75 @@
+// Recovery from the engine's process failures after a successful start.
+// A renderer that exited or hangs: reload the page, unless that already
+// happened kMaxReloads times within the last kWindow (a crash loop: the
+// engine's own error page stays). The browser process gone: every web view
+// of it is dead, so close ours and make a new one from a new environment,
+// once; if that fails, or the new browser process dies within kWindow too,
+// the application ends with the error.
+#include <algorithm>
+#include <memory>
+
+#include "framework/win32/webview2/engine_core.h"
+#include "framework/win32/webview2/text.h"
+
+namespace velmora::webview2 {
+namespace {
+
+constexpr std::size_t kMaxReloads = 3;
+constexpr ULONGLONG kWindow = 60'000;  // ms
+
+void ReloadAfterRendererFailure(EngineCore& core) {
+  const ULONGLONG now = GetTickCount64();
+  std::erase_if(core.renderer_reloads, [now](ULONGLONG at) { return now - at >= kWindow; });
+  if (core.renderer_reloads.size() >= kMaxReloads || !core.webview) return;
+  core.renderer_reloads.push_back(now);
+  core.webview->Reload();
+}
+
+void RecreateWebView(const std::shared_ptr<EngineCore>& core) {
+  const ULONGLONG now = GetTickCount64();
+  if (core->recreated_at != 0 && now - core->recreated_at < kWindow) {
+    FailEngine(*core, "the WebView2 browser process exited again right after it was restarted");
+    return;
+  }
+  core->recreated_at = now;
+  core->renderer_reloads.clear();
+  CloseWebView(*core);
+  const HRESULT result = StartEnvironment(core);
+  if (FAILED(result)) FailEngine(*core, "WebView2 could not be started: " + DescribeHresult(result));
+}
+
+HRESULT OnProcessFailed(const WeakCore& weak, ICoreWebView2ProcessFailedEventArgs* args) {
+  const std::shared_ptr<EngineCore> core = weak.lock();
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+  if (!core || args == nullptr || FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+      ReloadAfterRendererFailure(*core);
+      break;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+      // Not from inside the dying web view's own event.
+      Defer(*core, [weak] {
+        if (const std::shared_ptr<EngineCore> alive = weak.lock()) RecreateWebView(alive);
+      });
+      break;
+    default:
+      // Frames' renderers and helper processes: the engine recovers them.
+      break;
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT WatchProcessFailures(EngineCore& core, const WeakCore& weak) {
+  const auto handler = ProcessFailedHandler::Make(
+      [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) { return OnProcessFailed(weak, args); });
+  return core.webview->add_ProcessFailed(handler.get(), &core.process_failed);
+}
+
+void StopWatchingProcessFailures(EngineCore& core) {
+  if (core.webview) core.webview->remove_ProcessFailed(core.process_failed);
+}
+
+}  // namespace velmora::webview2
