@@ -186,6 +186,23 @@ class Routing(ShellTestCase):
         self.assertEqual(self.service.posts, [("/second.html", "via=form-post")])
         self.assertEqual(shell.stderr_text(), "")
 
+    REQUESTS_IN_FLIGHT = """
+    (async () => {
+      await gate("go");
+      const slow = fetch("/slow").then((response) => response.text(), (error) => "failed: " + error);
+      clickLink("https://accounts.google.com/signin?via=link-during-fetch");
+      report("fetched", { body: await slow });
+    })();
+    """
+
+    def test_a_link_handed_over_leaves_the_page_requests_in_flight_alone(self):
+        self.start_shell(self.REQUESTS_IN_FLIGHT)
+        self.service.wait_report("loaded")
+        self.service.release("go")
+        self.assertEqual(self.service.wait_report("fetched")["data"], {"body": "slow"})
+        self.assertEqual(self.handed_over(), ["https://accounts.google.com/signin?via=link-during-fetch"])
+        self.assertEqual(self.service.sign_in_requests, [])
+
     SRCDOC = """
     (async () => {
       if (sessionStorage.getItem("srcdoc-tried")) {
@@ -315,6 +332,16 @@ class Frames(ShellTestCase):
         schemes.contentWindow.location.href = "mailto:frame" + i + "@example.com";
         await sleep(100);
       }
+      // Links clicked inside a frame's own document.
+      for (const href of ["tel:+982100000001", "mailto:clicked@example.com",
+                          "https://accounts.google.com/signin?via=frame-click"]) {
+        const inFrame = schemes.contentDocument;
+        const link = inFrame.createElement("a");
+        link.href = href;
+        inFrame.body.appendChild(link);
+        link.click();
+        await sleep(300);
+      }
       await sleep(1000);
       const blankWorks = (() => {
         try {
@@ -335,6 +362,7 @@ class Frames(ShellTestCase):
         self.assertEqual(frames["signIn"], [
             "https://accounts.google.com/gsi/button?client_id=velmora-e2e&theme=outline",
             "https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e&redirect=302",
+            "https://accounts.google.com/signin?via=frame-click",
         ])
         self.assertIs(frames["blank"], True)
         self.assertEqual(frames["href"], f"{ORIGIN}/index.html")

@@ -22,11 +22,13 @@
 //     srcdoc frame loads, so it passes; should the main frame show it, the
 //     callback is asked then and a refusal returns to the page before.
 // WebKit stops the page's loads in flight (fetch included) as soon as a
-// main-frame navigation passes its action decision, even one the filter
-// then blocks. So link clicks and form submissions, the usual way to a
-// hand-over, are decided at the action, in any frame: a click in a frame on
-// a mail or sign-in link is handed over as a browser would. A frame's own
-// loads, its script's navigations and redirects never are.
+// main-frame navigation passes its action decision, even one the filter or
+// a redirect decision then refuses. So what the main frame's document
+// starts by a link or a form (main_frame_activations.cpp tells of those
+// first) is decided at the action, and a refusal leaves the page and its
+// requests alone. A script's or a meta refresh's navigation goes by the
+// filter, and a redirect is refused after its navigation passed: there the
+// page's requests in flight are lost.
 //
 // The filter compiles asynchronously: decisions that come before it are held
 // and made once it is in place, so the start page waits for it. Should it
@@ -50,11 +52,18 @@ enum class Mode {
   EveryFrame,     // the filter failed
 };
 
+// How long a link activation or form submission of the main frame's
+// document stays the likely cause of the next such navigation action.
+constexpr gint64 kActivationLifetimeMicroseconds = G_USEC_PER_SEC;
+
 struct Router {
   WebViewWindow* window = nullptr;  // null once the window is gone
   Mode mode = Mode::AwaitingFilter;
   std::vector<WebKitPolicyDecision*> held;  // owned references
   std::string redirect_decided;             // the main frame's last redirect target asked about
+  std::string activated_link;               // the main frame's document's last link activation
+  gint64 link_time = 0;
+  gint64 form_time = 0;                     // its last form submission
 };
 
 bool Proceeds(const Router& router, const url::Url& url) {
@@ -84,14 +93,38 @@ bool IsMainFrameRedirect(WebKitNavigationAction* action) {
   return destination != nullptr && std::string_view(destination) == "document";
 }
 
-bool IsClickOrForm(WebKitNavigationAction* action) {
+bool IsRecent(gint64 time) {
+  return time != 0 && g_get_monotonic_time() - time < kActivationLifetimeMicroseconds;
+}
+
+// Whether the main frame's document started this navigation by a link or a
+// form; each activation answers for one navigation.
+bool StartedByMainFrameDocument(Router& router, WebKitNavigationAction* action, const char* uri) {
   switch (webkit_navigation_action_get_navigation_type(action)) {
     case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+      if (IsRecent(router.link_time) && router.activated_link == uri) {
+        router.link_time = 0;
+        return true;
+      }
+      return false;
     case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
     case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
-      return true;
+      if (IsRecent(router.form_time)) {
+        router.form_time = 0;
+        return true;
+      }
+      return false;
     default:
       return false;
+  }
+}
+
+void NoteActivation(Router& router, std::string_view link) {
+  if (link.empty()) {
+    router.form_time = g_get_monotonic_time();
+  } else {
+    router.activated_link = link;
+    router.link_time = g_get_monotonic_time();
   }
 }
 
@@ -111,7 +144,7 @@ gboolean DecideNavigation(Router& router, WebKitNavigationPolicyDecision* decisi
     router.redirect_decided = uri;
     ask = true;
   } else {
-    ask = IsClickOrForm(action) || (url->scheme() == "about" && !IsSrcdoc(*url));
+    ask = StartedByMainFrameDocument(router, action, uri) || (url->scheme() == "about" && !IsSrcdoc(*url));
   }
   if (!ask) return FALSE;  // the engine's default: it proceeds
   Apply(WEBKIT_POLICY_DECISION(decision), Proceeds(router, *url));
@@ -204,6 +237,7 @@ void ConnectNavigation(WebViewWindow& window) {
   g_signal_connect(window.web_view, "destroy",
                    G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<Router*>(data)->window = nullptr; }),
                    router);
+  WatchMainFrameActivations(window.web_view, [router](std::string_view link) { NoteActivation(*router, link); });
   // The web view holds a reference until the compilation ends, so the
   // router is still there.
   AddMainFrameFilter(window.web_view, [router](Status status) {

@@ -54,6 +54,11 @@ void ConnectNewWindows(WebViewWindow& window);
 // the outcome on the event loop. Holds a reference to the web view until then.
 void AddMainFrameFilter(WebKitWebView* web_view, std::function<void(Status)> done);
 
+// Tells `notice`, before WebKit asks about the navigation that follows, of
+// each link the main frame's own document activates (its address) and each
+// form it submits (an empty text).
+void WatchMainFrameActivations(WebKitWebView* web_view, std::function<void(std::string_view)> notice);
+
 // Sets the application-wide default window icon from the context's icon.
 void ApplyDefaultWindowIcon(const std::optional<Icon>& icon);
 
