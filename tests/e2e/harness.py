@@ -219,6 +219,8 @@ class Service:
                     self.send(200 if released else 504, b"go" if released else b"timeout", "text/plain")
                 elif path == "/redirect-signin":
                     self.send(302, headers=[("Location", "https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e&redirect=302")])
+                elif path == "/redirect-mailto":
+                    self.send(302, headers=[("Location", "mailto:redirected@example.com")])
                 elif path == "/chain-start":
                     self.send(302, headers=[("Location", "/chain-next")])
                 elif path == "/chain-next":

@@ -151,6 +151,8 @@ class Routing(ShellTestCase):
       refresh.remove();
       location.href = "/chain-start";
       await sleep(1000);
+      location.href = "/redirect-mailto";
+      await sleep(1000);
       location.href = "about:blank";
       await sleep(500);
       window.open("about:blank", "_self");
@@ -176,6 +178,7 @@ class Routing(ShellTestCase):
             "https://consent.google.com/ml?via=meta-refresh",
             # A redirect chain is handed over at its first sign-in address.
             "https://accounts.google.com/chain-first?step=1",
+            "mailto:redirected@example.com",
         ])
         self.assertEqual(self.service.sign_in_requests, [], "a request reached a sign-in host")
         self.assertEqual(self.service.kinds().count("loaded"), 1, "the page was reloaded")
@@ -323,6 +326,7 @@ class Frames(ShellTestCase):
       // Google's sign-in button is an iframe on the sign-in host.
       add({ src: "https://accounts.google.com/gsi/button?client_id=velmora-e2e&theme=outline" });
       add({ src: "/redirect-signin" });
+      add({ src: "/redirect-mailto" });
       // Frames that go to mail and telephone addresses, again and again.
       const schemes = add({ src: "/frame.html?schemes" });
       await sleep(1500);

@@ -46,6 +46,7 @@ std::string SignInHostFilter(std::string_view host) {
   return filter;
 }
 
+// Keep in step with MainFrameFilterHoldsBack.
 std::string Rules() {
   std::string rules = "[";
   rules += TopFrameDocumentRule(".*", "block");
@@ -90,6 +91,13 @@ void OnSaved(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 }  // namespace
+
+bool MainFrameFilterHoldsBack(const url::Url& url) {
+  const std::string_view scheme = url.scheme();
+  if (scheme == kLocalScheme) return false;
+  if (scheme != "https") return true;
+  return url.host() == GoogleAccountsHost || url.host() == GoogleConsentHost;
+}
 
 void AddMainFrameFilter(WebKitWebView* web_view, std::function<void(Status)> done) {
   GError* error = nullptr;

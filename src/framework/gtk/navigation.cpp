@@ -60,7 +60,8 @@ struct Router {
   WebViewWindow* window = nullptr;  // null once the window is gone
   Mode mode = Mode::AwaitingFilter;
   std::vector<WebKitPolicyDecision*> held;  // owned references
-  std::string redirect_decided;             // the main frame's last redirect target asked about
+  std::string main_frame_decided;           // the main frame's last address asked about at an action
+  std::string unmarked_redirect;            // the last redirect target without Sec-Fetch-Dest
   std::string activated_link;               // the main frame's document's last link activation
   gint64 link_time = 0;
   gint64 form_time = 0;                     // its last form submission
@@ -86,10 +87,16 @@ bool IsEngineLocalDocument(const url::Url& url) {
 
 bool IsSrcdoc(const url::Url& url) { return url.scheme() == "about" && url.path() == "srcdoc"; }
 
+const char* FetchDestination(WebKitNavigationAction* action) {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
+  return headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
+}
+
+bool HasFetchDestination(WebKitNavigationAction* action) { return FetchDestination(action) != nullptr; }
+
 bool IsMainFrameRedirect(WebKitNavigationAction* action) {
   if (!webkit_navigation_action_is_redirect(action)) return false;
-  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
-  const char* destination = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
+  const char* destination = FetchDestination(action);
   return destination != nullptr && std::string_view(destination) == "document";
 }
 
@@ -140,11 +147,15 @@ gboolean DecideNavigation(Router& router, WebKitNavigationPolicyDecision* decisi
   bool ask = false;
   if (router.mode == Mode::EveryFrame) {
     ask = !IsEngineLocalDocument(*url);
-  } else if (IsMainFrameRedirect(action)) {
-    router.redirect_decided = uri;
+  } else if (webkit_navigation_action_is_redirect(action) && !HasFetchDestination(action)) {
+    // Not a secure target (mailto:, http...): the filter holds it back
+    // from the main frame, whose failure then names the redirect's source.
+    router.unmarked_redirect = uri;
+  } else if (IsMainFrameRedirect(action) || StartedByMainFrameDocument(router, action, uri)) {
+    router.main_frame_decided = uri;
     ask = true;
   } else {
-    ask = StartedByMainFrameDocument(router, action, uri) || (url->scheme() == "about" && !IsSrcdoc(*url));
+    ask = url->scheme() == "about" && !IsSrcdoc(*url);
   }
   if (!ask) return FALSE;  // the engine's default: it proceeds
   Apply(WEBKIT_POLICY_DECISION(decision), Proceeds(router, *url));
@@ -157,8 +168,8 @@ gboolean DecideResponse(Router& router, WebKitResponsePolicyDecision* decision) 
   std::optional<url::Url> url = ParseAbsolute(uri);
   if (!url) return FALSE;
   const bool decided = router.mode == Mode::EveryFrame ? !IsEngineLocalDocument(*url)
-                                                       : router.redirect_decided == uri;
-  router.redirect_decided.clear();
+                                                       : router.main_frame_decided == uri;
+  router.main_frame_decided.clear();
   if (decided || Proceeds(router, *url)) return FALSE;  // the engine's default handling
   webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
   return TRUE;
@@ -186,9 +197,12 @@ gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* 
   // The main frame was held back from an address the callback keeps out of
   // the window; asking it now hands the address over where that is due.
   // Whatever it answers, the load is gone and the page stays as it was.
-  if (std::optional<url::Url> url = ParseAbsolute(uri)) {
-    Proceeds(*static_cast<Router*>(data), *url);
-  }
+  // A held-back redirect fails under its source's address.
+  Router& router = *static_cast<Router*>(data);
+  std::optional<url::Url> url = ParseAbsolute(uri);
+  if (url && !MainFrameFilterHoldsBack(*url)) url = ParseAbsolute(router.unmarked_redirect.c_str());
+  router.unmarked_redirect.clear();
+  if (url && MainFrameFilterHoldsBack(*url)) Proceeds(router, *url);
   return TRUE;  // no error page
 }
 

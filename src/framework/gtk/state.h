@@ -53,6 +53,8 @@ void ConnectNewWindows(WebViewWindow& window);
 // lets into the window and adds it to the web view's content; `done` gets
 // the outcome on the event loop. Holds a reference to the web view until then.
 void AddMainFrameFilter(WebKitWebView* web_view, std::function<void(Status)> done);
+// Whether that filter holds the address back from the main frame.
+bool MainFrameFilterHoldsBack(const url::Url& url);
 
 // Tells `notice`, before WebKit asks about the navigation that follows, of
 // each link the main frame's own document activates (its address) and each
