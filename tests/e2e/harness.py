@@ -464,6 +464,22 @@ class ShellTestCase(unittest.TestCase):
         self.shells.append(shell)
         return shell
 
+    def click_page(self, window, spot=(1000, 650), button=1, modifiers=()):
+        """Clicks the page in the window as the user does, with keys held."""
+        command = ["xdotool", "mousemove", "--window", window, str(spot[0]), str(spot[1])]
+        for key in modifiers:
+            command += ["keydown", key]
+        command += ["click", str(button)]
+        for key in modifiers:
+            command += ["keyup", key]
+        self.display.x(*command)
+
+    def click_when_asked(self, window, count):
+        """Clicks the page each time it awaits a click (userClick), `count` times."""
+        for number in range(1, count + 1):
+            self.service.wait_report("awaiting-click", number)
+            self.click_page(window)
+
     def handed_over(self):
         with open(self.handed_over_log) as log:
             return [line.rstrip("\n") for line in log if line.strip()]

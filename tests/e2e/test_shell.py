@@ -52,7 +52,7 @@ class Routing(ShellTestCase):
       await gate("go");
       location.href = "mailto:someone@example.com?subject=Velmora";
       await sleep(300);
-      window.open("tel:+982112345678");
+      await userClick(() => window.open("tel:+982112345678"));
       await sleep(300);
       clickLink("https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e&via=link");
       await sleep(300);
@@ -60,9 +60,9 @@ class Routing(ShellTestCase):
       await sleep(300);
       location.href = "/redirect-signin";
       await sleep(1000);
-      window.open("https://consent.google.com/ml?via=window-open");
+      await userClick(() => window.open("https://consent.google.com/ml?via=window-open"));
       await sleep(300);
-      clickLink("mailto:blank-target@example.com", "_blank");
+      await userClick(() => clickLink("mailto:blank-target@example.com", "_blank"));
       await sleep(1000);
       report("still-here", { href: location.href });
     })();
@@ -73,6 +73,7 @@ class Routing(ShellTestCase):
         window = shell.window()
         self.service.wait_report("loaded")
         self.service.release("go")
+        self.click_when_asked(window, 3)
         still = self.service.wait_report("still-here")
         self.assertEqual(still["data"]["href"], f"{ORIGIN}/index.html")
         self.assertEqual(self.handed_over(), [
@@ -93,13 +94,13 @@ class Routing(ShellTestCase):
       await gate("go");
       location.href = "http://velmora.test:8443/second.html";
       await sleep(500);
-      window.open("http://velmora.test:8443/second.html");
+      await userClick(() => window.open("http://velmora.test:8443/second.html"));
       await sleep(500);
       location.href = "velmora://localhost/index.html";
       await sleep(500);
       location.href = "data:text/html,<script>top.location='/second.html?from=data'</script>";
       await sleep(500);
-      window.open();
+      await userClick(() => window.open());
       await sleep(500);
       report("still-here", { href: location.href });
       await gate("https");
@@ -112,6 +113,7 @@ class Routing(ShellTestCase):
         window = shell.window()
         self.service.wait_report("loaded")
         self.service.release("go")
+        self.click_when_asked(window, 2)
         still = self.service.wait_report("still-here")
         self.assertEqual(still["data"]["href"], f"{ORIGIN}/index.html")
         self.assertEqual(self.handed_over(), [])
@@ -258,7 +260,7 @@ class Routing(ShellTestCase):
     POPUP = """
     (async () => {
       await gate("go");
-      window.open("/second.html", "_blank", "width=500,height=400");
+      await userClick(() => window.open("/second.html", "_blank", "width=500,height=400"));
     })();
     """
 
@@ -267,6 +269,7 @@ class Routing(ShellTestCase):
         window = shell.window()
         self.service.wait_report("loaded")
         self.service.release("go")
+        self.click_when_asked(window, 1)
         second = self.service.wait_report("second-loaded")
         self.assertTrue(second["data"]["opened"])
         popup = wait_until(lambda: [w for w in self.display.windows_of(shell.pid) if w != window],
@@ -278,7 +281,10 @@ class Routing(ShellTestCase):
     FLOOD = """
     (async () => {
       await gate("go");
-      for (let i = 0; i < 30; ++i) window.open("tel:+1000" + String(i).padStart(2, "0"));
+      // One click: one new-window request of the thirty reaches the routing.
+      await userClick(() => {
+        for (let i = 0; i < 30; ++i) window.open("tel:+1000" + String(i).padStart(2, "0"));
+      });
       for (let i = 0; i < 200; ++i) window.open("http://velmora.test/flood/" + i);
       for (let i = 0; i < 200; ++i) location.href = "http://velmora.test/flood/" + i;
       await sleep(2000);
@@ -286,16 +292,16 @@ class Routing(ShellTestCase):
     })();
     """
 
-    def test_a_flood_of_requests_gets_one_decision_each(self):
+    def test_a_flood_of_requests_is_bounded_and_refused_silently(self):
         shell = self.start_shell(self.FLOOD)
         window = shell.window()
         self.service.wait_report("loaded")
         self.service.release("go")
+        self.click_when_asked(window, 1)
         self.service.wait_report("still-here")
-        expected = sorted(f"tel:+1000{i:02d}" for i in range(30))
-        wait_until(lambda: len(self.handed_over()) >= 30, what="30 hand-overs")
+        self.wait_handed_over(1)
         time.sleep(0.5)
-        self.assertEqual(sorted(self.handed_over()), expected)
+        self.assertEqual(self.handed_over(), ["tel:+100000"])
         self.assertIsNone(shell.process.poll())
         self.assertEqual(self.display.windows_of(shell.pid), [window])
 
@@ -391,7 +397,7 @@ class FocusRefresh(ShellTestCase):
     window.secretaryRefreshStatus = async () => { report("refresh"); };
     (async () => {
       await gate("sign-in");
-      window.open("https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e");
+      await userClick(() => window.open("https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e"));
       clickLink("https://consent.google.com/ml?second=1");
       report("handed-over");
     })();
@@ -408,6 +414,7 @@ class FocusRefresh(ShellTestCase):
         self.assertEqual(self.service.reports_of("refresh"), [])
 
         self.service.release("sign-in")
+        self.click_when_asked(window, 1)
         self.service.wait_report("handed-over")
         self.wait_handed_over(2)
         self.focus_out_and_in(window)

@@ -140,6 +140,8 @@ gboolean DecideNavigation(Router& router, WebKitNavigationPolicyDecision* decisi
     router.held.push_back(WEBKIT_POLICY_DECISION(g_object_ref(decision)));
     return TRUE;
   }
+  // A middle or Ctrl click on a link asks for a new window (new_window.cpp).
+  if (router.window != nullptr && DecideNewWindowClick(*router.window, decision)) return TRUE;
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::optional<url::Url> url = ParseAbsolute(uri);

@@ -38,6 +38,8 @@ void OnScaleFactor(GObject*, GParamSpec*, gpointer data) {
 void OnDestroy(GtkWidget*, gpointer data) {
   WebViewWindow& window = Owner(data);
   gtk::ReportWindowEvent(window, {.kind = WindowEventKind::Destroyed});
+  for (const auto& undo : window.on_destroy) undo();
+  window.on_destroy.clear();
   App& app = *window.app;
   // Dropping the record releases the handlers and what they hold.
   std::erase_if(app.windows, [&window](const auto& owned) { return owned.get() == &window; });
@@ -51,13 +53,6 @@ void OnTitle(GObject*, GParamSpec*, gpointer data) {
   window.on_document_title(window, title ? title : "");
 }
 
-// WebKit blocks script-opened windows without a user gesture by default;
-// every request must reach the new-window decision instead.
-void ApplySettings(WebKitWebView* web_view) {
-  WebKitSettings* settings = webkit_web_view_get_settings(web_view);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-}
-
 }  // namespace
 
 Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
@@ -68,11 +63,14 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   window.on_navigation = std::move(description.on_navigation);
   window.on_new_window = std::move(description.on_new_window);
   window.on_document_title = std::move(description.on_document_title);
+  window.inner_size = description.inner_size;
+  window.min_inner_size = description.min_inner_size;
 
   WebKitWebContext* context = gtk::ProfileContext(app, description.profile_directory);
   window.web_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+  gtk::ApplyEngineSettings(window.web_view, context);
+  gtk::ConnectDownloads(window, context);
   g_object_unref(context);
-  ApplySettings(window.web_view);
 
   window.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window.window, description.title.c_str());
@@ -83,7 +81,11 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   geometry.min_height = description.min_inner_size.height;
   gtk_window_set_geometry_hints(window.window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
   if (description.centered) gtk_window_set_position(window.window, GTK_WIN_POS_CENTER);
-  gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.web_view));
+  // The page fills the window; the notice bar lies over its foot when shown.
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(window.web_view));
+  gtk::AttachNotice(window, GTK_OVERLAY(overlay));
+  gtk_container_add(GTK_CONTAINER(window.window), overlay);
 
   g_signal_connect(window.window, "focus-in-event", G_CALLBACK(OnFocusIn), &window);
   g_signal_connect(window.window, "focus-out-event", G_CALLBACK(OnFocusOut), &window);
@@ -94,6 +96,10 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   g_signal_connect(window.web_view, "notify::title", G_CALLBACK(OnTitle), &window);
   gtk::ConnectNavigation(window);
   gtk::ConnectNewWindows(window);
+  gtk::CountGestures(window);
+  gtk::ConnectContextMenu(window);
+  gtk::ConnectRecovery(window);
+  gtk::ConnectReloadKeys(window);
 
   app.windows.push_back(std::move(owned));
   webkit_web_view_load_uri(window.web_view, std::string(description.start_url.href()).c_str());

@@ -21,3 +21,18 @@ console.warn = (...args) => {
   report("console-warn", args.map((arg) => (arg instanceof Error ? "Error: " + arg.message : String(arg))));
   originalWarn(...args);
 };
+// Actions that a click of the user runs (the test clicks the page with
+// xdotool): inside the click's handler they count as user gestures, which
+// new windows need.
+window.clickActions = [];
+addEventListener("click", (event) => {
+  const action = clickActions.shift();
+  if (!action) return;
+  event.preventDefault();
+  action();
+  report("clicked");
+});
+window.userClick = (action) => new Promise((resolve) => {
+  clickActions.push(() => { action(); resolve(); });
+  report("awaiting-click");
+});

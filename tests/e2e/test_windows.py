@@ -1,0 +1,410 @@
+"""End-to-end tests of what the Linux shell's window does on its own:
+new windows only from the user's clicks and keys, popups at a usable size,
+downloads into the user's download folder, and a page that comes back after
+a crash of the engine or a start without the service."""
+
+import http.server
+import os
+import re
+import signal
+import socket
+import ssl
+import subprocess
+import threading
+import time
+import urllib.parse
+
+import harness
+from harness import SERVICE_HOST, SERVICE_PORT, ShellTestCase, main, wait_until
+
+ORIGIN = f"https://{SERVICE_HOST}:{SERVICE_PORT}"
+FILES_PORT = 8444        # https, serves attachments
+PLAIN_HTTP_PORT = 8080   # http, serves attachments too
+
+# The page's scenario helper (clickActions and userClick are in common.js):
+CLICKS = """
+// A link over the top-left quarter of the page, for middle and Ctrl clicks
+// and the context menu; plain clicks go to the other half.
+window.addBigLink = (href) => {
+  const link = document.createElement("a");
+  link.href = href;
+  link.textContent = "link";
+  Object.assign(link.style, { position: "fixed", left: "0", top: "0", width: "600px",
+                              height: "400px", display: "block", background: "#fff", zIndex: 9 });
+  document.body.appendChild(link);
+};
+"""
+
+LINK_SPOT = (300, 200)
+PLAIN_SPOT = (1000, 650)
+
+
+def descendants(pid):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+                children.setdefault(int(fields[1]), []).append(int(entry))
+            except OSError:
+                pass
+    found, queue = [], [pid]
+    while queue:
+        current = queue.pop()
+        found.append(current)
+        queue.extend(children.get(current, []))
+    return found
+
+
+def pss_mib(pid):
+    total = 0
+    for process in descendants(pid):
+        try:
+            with open(f"/proc/{process}/smaps_rollup") as rollup:
+                total += sum(int(line.split()[1]) for line in rollup if line.startswith("Pss:"))
+        except OSError:
+            pass
+    return total / 1024
+
+
+def web_processes(pid):
+    found = []
+    for process in descendants(pid):
+        try:
+            with open(f"/proc/{process}/comm") as comm:
+                if comm.read().strip().startswith("WebKitWebProces"):
+                    found.append(process)
+        except OSError:
+            pass
+    return found
+
+
+class WindowTestCase(ShellTestCase):
+    def popups(self, shell, main_window):
+        return [w for w in self.display.windows_of(shell.pid) if w != main_window]
+
+    def geometry(self, window):
+        text = self.display.x("xdotool", "getwindowgeometry", window)
+        width, height = re.search(r"Geometry: (\d+)x(\d+)", text).groups()
+        return int(width), int(height)
+
+    def close_popups(self, shell, main_window):
+        for popup in self.popups(shell, main_window):
+            self.display.close(popup)
+        wait_until(lambda: not self.popups(shell, main_window), what="the popups closed")
+
+
+class Popups(WindowTestCase):
+    SCENARIO = CLICKS + """
+    (async () => {
+      addBigLink("/second.html?via=link");
+      await gate("flood");
+      for (let i = 0; i < 500; ++i) window.open("/second.html?flood=" + i);
+      for (let i = 0; i < 30; ++i) window.open("tel:+1000" + i);
+      clickLink("/second.html?via=blank-target", "_blank");
+      report("flooded");
+      clickActions.push(
+        () => { for (let i = 0; i < 50; ++i) window.open("/second.html?click=" + i); },
+        () => { for (let i = 0; i < 20; ++i) window.open("tel:+2000" + i); },
+        () => window.open("/second.html?sized", "_blank", "width=1000,height=700"),
+        () => window.open("/second.html?small", "_blank", "width=300,height=200"),
+        () => clickLink("/second.html?blank-target", "_blank"));
+    })();
+    """
+
+    def second_pages(self):
+        return [r["data"]["href"].split("?", 1)[1] for r in self.service.reports_of("second-loaded")]
+
+    def test_new_windows_come_only_from_gestures_one_each_at_a_usable_size(self):
+        shell = self.start_shell(self.SCENARIO)
+        window = shell.window()
+        self.service.wait_report("loaded")
+        time.sleep(1.0)
+        before = pss_mib(shell.pid)
+        self.service.release("flood")
+        self.service.wait_report("flooded")
+        time.sleep(2.0)
+        # Without a gesture nothing opens and nothing is handed over.
+        self.assertEqual(self.popups(shell, window), [])
+        self.assertEqual(self.handed_over(), [])
+        self.assertEqual(self.second_pages(), [])
+        self.assertLess(pss_mib(shell.pid), before + 100, "memory grew with the flood")
+
+        # One click that opens 50 windows: one window, at the main window's size.
+        self.click_page(window, PLAIN_SPOT)
+        self.service.wait_report("second-loaded")
+        popup = wait_until(lambda: self.popups(shell, window), what="the popup")
+        time.sleep(1.0)
+        self.assertEqual(len(self.popups(shell, window)), 1)
+        self.assertEqual(self.second_pages(), ["click=0"])
+        self.assertEqual(self.geometry(popup[0]), (1360, 900))
+        self.close_popups(shell, window)
+
+        # One click, twenty hand-overs asked for: one.
+        self.click_page(window, PLAIN_SPOT)
+        self.wait_handed_over(1)
+        time.sleep(1.0)
+        self.assertEqual(self.handed_over(), ["tel:+20000"])
+
+        # The page's size when it asks for one, never below 840x600.
+        for expected, query in (((1000, 700), "sized"), ((840, 600), "small"),
+                                ((1360, 900), "blank-target")):
+            count = len(self.service.reports_of("second-loaded"))
+            self.click_page(window, PLAIN_SPOT)
+            self.service.wait_report("second-loaded", count + 1)
+            popup = wait_until(lambda: self.popups(shell, window), what="the popup")
+            self.assertEqual(self.second_pages()[-1], query)
+            wait_until(lambda: self.geometry(popup[0]) == expected,
+                       what=f"popup size {expected}; is {self.geometry(popup[0])}")
+            self.close_popups(shell, window)
+
+        # Middle click and Ctrl+click on a link: a new window, the page stays.
+        for button, modifiers in ((2, ()), (1, ("ctrl",))):
+            count = len(self.service.reports_of("second-loaded"))
+            self.click_page(window, LINK_SPOT, button, modifiers)
+            self.service.wait_report("second-loaded", count + 1)
+            popup = wait_until(lambda: self.popups(shell, window), what="the popup")
+            self.assertEqual(self.second_pages()[-1], "via=link")
+            self.assertEqual(self.geometry(popup[0]), (1360, 900))
+            self.close_popups(shell, window)
+        self.assertEqual(self.service.kinds().count("loaded"), 1, "the main window's page changed")
+        self.assertEqual(shell.stderr_text(), "")
+
+    MENU = CLICKS + 'addBigLink("/second.html?via=menu"); report("ready");'
+
+    def test_the_context_menus_new_window_entry_opens_one_window(self):
+        shell = self.start_shell(self.MENU)
+        window = shell.window()
+        self.service.wait_report("ready")
+        self.display.activate(window)
+        self.click_page(window, LINK_SPOT, 3)
+        time.sleep(1.0)
+        # The link's menu: Open Link, Open Link in New Window, ...
+        self.display.x("xdotool", "key", "--delay", "200", "Down", "Down", "Return")
+        self.service.wait_report("second-loaded")
+        popup = wait_until(lambda: self.popups(shell, window), what="the popup")
+        time.sleep(1.5)
+        self.assertEqual(len(self.popups(shell, window)), 1)
+        self.assertEqual(self.geometry(popup[0]), (1360, 900))
+        self.assertEqual([r["data"]["href"] for r in self.service.reports_of("second-loaded")],
+                         [f"{ORIGIN}/second.html?via=menu"])
+        self.assertEqual(self.service.kinds().count("loaded"), 1)
+        self.assertNotIn("already inside a container", shell.stderr_text())
+        self.assertEqual(shell.stderr_text(), "")
+
+
+class AttachmentServer:
+    """Answers /file?name=...&body=... with that body as an attachment of
+    that name, on https or plain http, at the test's own address."""
+
+    def __init__(self, address, port, certificate_dir=None):
+        self.requests = []
+        server_self = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                server_self.requests.append(self.path)
+                query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+                name = query.get("name", ["file"])[0]
+                body = query.get("body", ["content"])[0].encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Content-Disposition",
+                                 "attachment; filename*=UTF-8''" + urllib.parse.quote(name, safe=""))
+                self.end_headers()
+                self.wfile.write(body)
+
+        self.server = http.server.ThreadingHTTPServer((address, port), Handler)
+        self.server.daemon_threads = True
+        if certificate_dir:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(os.path.join(certificate_dir, "server.pem"),
+                                    os.path.join(certificate_dir, "server.key"))
+            self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class Downloads(WindowTestCase):
+    def setUp(self):
+        super().setUp()
+        certificates = os.path.join(self.root, "certificates")
+        self.files = AttachmentServer(self.address, FILES_PORT, certificates)
+        self.addCleanup(self.files.stop)
+        self.plain = AttachmentServer(self.address, PLAIN_HTTP_PORT)
+        self.addCleanup(self.plain.stop)
+
+    @staticmethod
+    def scenario(downloads):
+        links = ",".join(f'["{host}", {name!r}, {body!r}]' for host, name, body in downloads)
+        return """
+        (async () => {
+          const downloads = [%s];
+          for (let i = 0; i < downloads.length; ++i) {
+            const [origin, name, body] = downloads[i];
+            await gate("next-" + i);
+            const url = origin + "/file?name=" + encodeURIComponent(name) + "&body=" + body;
+            clickLink(url);
+            // WebKit cancels the page's requests in flight when the
+            // navigation turns into a download: none until it has.
+            await sleep(1000);
+            report("asked", url);
+          }
+        })();
+        """ % links
+
+    def download_all(self, shell, count, folder):
+        shell.window()
+        self.service.wait_report("loaded")
+        for index in range(count):
+            self.service.release(f"next-{index}")
+            self.service.wait_report("asked", index + 1)
+            time.sleep(0.8)
+        wait_until(lambda: os.path.isdir(folder) and len(os.listdir(folder)) >= count - 1,
+                   what=f"the files in {folder}")
+        time.sleep(1.0)
+
+    def test_downloads_land_in_the_download_folder_under_plain_new_names(self):
+        https = f"https://{SERVICE_HOST}:{FILES_PORT}"
+        http = f"http://{SERVICE_HOST}:{PLAIN_HTTP_PORT}"
+        downloads = [
+            (https, "report.txt", "first"),
+            (https, "report.txt", "second"),
+            (https, "../../escape.sh", "escape"),
+            (https, ".bash_aliases", "aliases"),
+            (https, "bad\x07na\u202eme.txt", "control"),
+            (https, "..", "dots"),
+            (http, "plain.txt", "plain"),
+        ]
+        with open(os.path.join(self.home, "report.txt"), "w") as existing:
+            existing.write("the user's own")
+        shell = self.start_shell(self.scenario(downloads))
+        folder = os.path.join(self.home, "Downloads")
+        self.download_all(shell, len(downloads), folder)
+        files = {}
+        for name in os.listdir(folder):
+            with open(os.path.join(folder, name)) as saved:
+                files[name] = saved.read()
+        self.assertEqual(files, {
+            "report.txt": "first",
+            "report (1).txt": "second",
+            "escape.sh": "escape",
+            ".bash_aliases": "aliases",
+            "badname.txt": "control",
+            "download": "dots",
+        })
+        # Nothing outside the folder: the home keeps what it had.
+        self.assertEqual(set(os.listdir(self.home)) - {".cache"}, {"Downloads", "report.txt"})
+        with open(os.path.join(self.home, "report.txt")) as kept:
+            self.assertEqual(kept.read(), "the user's own")
+        self.assertFalse(os.path.exists(os.path.join(self.root, "escape.sh")))
+        self.assertEqual(self.plain.requests, [])
+        self.assertEqual(shell.stderr_text(), "")
+
+    def test_the_xdg_download_folder_is_created_and_the_window_tells_the_user(self):
+        incoming = os.path.join(self.home, "Incoming", "Files")
+        config = self.handler_env["XDG_CONFIG_HOME"]
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as dirs:
+            dirs.write('XDG_DOWNLOAD_DIR="$HOME/Incoming/Files"\n')
+        https = f"https://{SERVICE_HOST}:{FILES_PORT}"
+        shell = self.start_shell(self.scenario([(https, "نامه.txt", "salam")]))
+        window = shell.window()
+        self.service.wait_report("loaded")
+        time.sleep(1.0)
+        before = self.display.screenshot(os.path.join(self.root, "before.png"))
+        self.download_all(shell, 1, incoming)
+        self.assertEqual(os.listdir(incoming), ["نامه.txt"])
+        after = self.display.screenshot(self.output_path("download-notice.png"))
+        # The notice bar covers the foot of the window.
+        x, y = (int(v) for v in re.search(r"Position: (\d+),(\d+)", self.display.x(
+            "xdotool", "getwindowgeometry", window)).groups())
+        crop = f"1360x40+{x}+{y + 900 - 40}"
+        difference = subprocess.run(
+            ["compare", "-metric", "AE", "-extract", crop, before, after, "null:"],
+            capture_output=True, text=True).stderr
+        self.assertGreater(float(difference.split()[0]), 1000, "no notice at the window's foot")
+        self.assertFalse(os.path.exists(os.path.join(self.home, "Downloads")))
+
+
+    SIGN_IN_DOWNLOAD = """
+    (async () => {
+      await gate("go");
+      const link = document.createElement("a");
+      link.href = "https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e&via=download";
+      link.download = "sign-in.html";
+      document.body.appendChild(link);
+      link.click();
+      await sleep(1500);
+      report("still-here", { href: location.href });
+    })();
+    """
+
+    def test_a_download_of_a_sign_in_address_is_handed_over_and_not_fetched(self):
+        # The sign-in host leads to this test's own address, where a listener
+        # counts connections on the https port.
+        with open(self.hosts_file, "a") as hosts:
+            hosts.write(f"{self.address} accounts.google.com\n")
+        listener = socket.socket()
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listener.bind((self.address, 443))
+        listener.listen()
+        listener.settimeout(0.2)
+        self.addCleanup(listener.close)
+        shell = self.start_shell(self.SIGN_IN_DOWNLOAD)
+        shell.window()
+        self.service.wait_report("loaded")
+        self.service.release("go")
+        self.service.wait_report("still-here")
+        self.assertEqual(self.handed_over(),
+                         ["https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e&via=download"])
+        with self.assertRaises(socket.timeout):
+            listener.accept()
+        self.assertFalse(os.path.exists(os.path.join(self.home, "Downloads", "sign-in.html")))
+
+
+class Recovery(WindowTestCase):
+    def test_a_killed_web_process_brings_the_page_back_until_it_loops(self):
+        shell = self.start_shell("")
+        window = shell.window()
+        self.service.wait_report("loaded")
+        for round_number in range(2, 5):
+            process = wait_until(lambda: web_processes(shell.pid), what="the web process")
+            os.kill(process[0], signal.SIGKILL)
+            self.service.wait_report("loaded", round_number)
+        # The fourth crash in a minute: the window leaves it.
+        os.kill(wait_until(lambda: web_processes(shell.pid), what="the web process")[0], signal.SIGKILL)
+        time.sleep(3.0)
+        self.assertEqual(self.service.kinds().count("loaded"), 4)
+        self.assertIsNone(shell.process.poll())
+        # F5 and Ctrl+R reload.
+        self.display.activate(window)
+        self.display.x("xdotool", "key", "F5")
+        self.service.wait_report("loaded", 5)
+        self.display.x("xdotool", "key", "ctrl+r")
+        self.service.wait_report("loaded", 6)
+        self.assertEqual(self.display.windows_of(shell.pid), [window])
+
+    def test_a_start_without_the_service_loads_the_page_once_it_is_up(self):
+        certificates = os.path.join(self.root, "certificates")
+        self.service.stop()
+        shell = self.start_shell("")
+        shell.window()
+        time.sleep(4.0)
+        self.service = harness.Service(self.address, certificates)
+        self.addCleanup(self.service.stop)
+        loaded = self.service.wait_report("loaded", timeout=40)
+        self.assertEqual(loaded["data"]["href"], f"{ORIGIN}/index.html")
+
+
+if __name__ == "__main__":
+    main()
