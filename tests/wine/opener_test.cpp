@@ -35,11 +35,15 @@ void RegisterRecorder(const std::wstring& scheme, const std::filesystem::path& r
   set(root + L"\\shell\\open\\command", nullptr, command);
 }
 
+// Waits for the record to appear with something in it: under load a read
+// right after the file appeared has come back empty once.
 std::wstring WaitForRecord(const std::filesystem::path& record) {
-  for (auto waited = 0ms; waited < 30s && !std::filesystem::exists(record); waited += 50ms) {
+  std::vector<std::uint8_t> bytes;
+  for (auto waited = 0ms; waited < 30s; waited += 50ms) {
+    if (std::filesystem::exists(record)) bytes = wine_test::ReadBytes(record);
+    if (!bytes.empty()) break;
     std::this_thread::sleep_for(50ms);
   }
-  const std::vector<std::uint8_t> bytes = wine_test::ReadBytes(record);
   return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
 }
 
