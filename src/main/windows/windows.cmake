@@ -49,12 +49,15 @@ function(velmora_windows_program target pdb_name)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/main.cpp)
   velmora_windows_resources(${target})
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+  # The program names its PDB by file name only, not by the build machine's path.
   if(MSVC)
     # MSVC picks the wide entry from wWinMain itself; its default stack
     # reservation is the 1 MiB the main thread keeps.
-    target_link_options(${target} PRIVATE "/DEBUG" "/PDB:$<TARGET_FILE_DIR:${target}>/${pdb_name}")
+    target_link_options(${target} PRIVATE "/DEBUG" "/PDB:$<TARGET_FILE_DIR:${target}>/${pdb_name}"
+                        "/PDBALTPATH:%_PDB%")
   else()
-    target_link_options(${target} PRIVATE ${VELMORA_UNICODE_ENTRY} "-Wl,--pdb=$<TARGET_FILE_DIR:${target}>/${pdb_name}")
+    target_link_options(${target} PRIVATE ${VELMORA_UNICODE_ENTRY} "-Wl,--pdb=$<TARGET_FILE_DIR:${target}>/${pdb_name}"
+                        "-Wl,-Xlink=-pdbaltpath:%_PDB%")
   endif()
 endfunction()
 
