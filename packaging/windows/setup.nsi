@@ -1,0 +1,251 @@
+; The Windows setup program: a per-user install (no elevation) of the
+; program and its WebView2 loader into %LOCALAPPDATA%\Programs\<product>,
+; with Start-menu and desktop shortcuts and an entry in the user's list of
+; installed apps. A missing WebView2 runtime is installed first, from
+; Microsoft's Evergreen bootstrapper, so that a failure leaves nothing
+; behind. Persian or English after the system's language; /S is silent.
+;
+; Built by cmake/nsis.cmake: makensis -INPUTCHARSET UTF8 with
+;   IDENTITY          the generated identity.nsh (names, version, app id)
+;   PROGRAM, LOADER   velmora-desktop.exe and WebView2Loader.dll to install
+;   ICON              the application icon (.ico)
+;   BOOTSTRAPPER_URL  where the Evergreen bootstrapper is downloaded from
+;   OUTFILE           the setup program to write
+; VERSION and VERSION_QUAD may be given to override the identity's.
+;
+; Exit codes: 0 installed; 1 cancelled by the user; 2 aborted; and
+!define EXIT_PROGRAM_RUNNING 3    ; the installed program is running (silent mode)
+!define EXIT_DOWNLOAD_FAILED 4    ; the runtime's bootstrapper could not be downloaded
+!define EXIT_RUNTIME_FAILED 5     ; the bootstrapper did not install the runtime
+
+Unicode true
+Target amd64-unicode
+ManifestDPIAware true
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+
+!include "${IDENTITY}"
+!include MUI2.nsh
+!include LogicLib.nsh
+!include FileFunc.nsh
+!include Sections.nsh
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_ID}"
+!define PROGRAM_FILE "${PACKAGE_NAME}.exe"
+!define SHORTCUT "${PRODUCT_NAME}.lnk"
+; Microsoft's documented registration of the Evergreen WebView2 runtime.
+!define WEBVIEW2_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+!define BOOTSTRAPPER "MicrosoftEdgeWebview2Setup.exe"
+
+Name "$(ProductName)"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\${PRODUCT_NAME}"
+; An upgrade goes where the installed version is.
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+ShowInstDetails show
+ShowUninstDetails show
+BrandingText "${PRODUCT_NAME} ${VERSION}"
+
+VIProductVersion "${VERSION_QUAD}"
+VIFileVersion "${VERSION_QUAD}"
+VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT_NAME}"
+VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT_NAME} Setup"
+VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_COMPONENTSPAGE_NODESC
+!define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_FILE}"
+
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_COMPONENTS
+!insertmacro MUI_UNPAGE_INSTFILES
+
+; The first language is the fallback for every system language but Persian.
+!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Farsi"
+
+LangString ProductName ${LANG_ENGLISH} "${PRODUCT_NAME}"
+LangString ProductName ${LANG_FARSI} "${PRODUCT_NAME_FA}"
+LangString DesktopShortcut ${LANG_ENGLISH} "Desktop shortcut"
+LangString DesktopShortcut ${LANG_FARSI} "میان‌بر روی میز کار"
+LangString ProgramRunning ${LANG_ENGLISH} "${PRODUCT_NAME} is running. Close it, then choose Retry."
+LangString ProgramRunning ${LANG_FARSI} "${PRODUCT_NAME_FA} باز است. آن را ببندید و دوباره تلاش کنید."
+LangString DownloadingRuntime ${LANG_ENGLISH} "Downloading the Microsoft Edge WebView2 Runtime..."
+LangString DownloadingRuntime ${LANG_FARSI} "در حال دریافت Microsoft Edge WebView2 Runtime..."
+LangString InstallingRuntime ${LANG_ENGLISH} "Installing the Microsoft Edge WebView2 Runtime..."
+LangString InstallingRuntime ${LANG_FARSI} "در حال نصب Microsoft Edge WebView2 Runtime..."
+LangString DownloadFailed ${LANG_ENGLISH} "${PRODUCT_NAME} needs the Microsoft Edge WebView2 Runtime, which could not be downloaded. Check the internet connection and run this setup again. ${PRODUCT_NAME} was not installed."
+LangString DownloadFailed ${LANG_FARSI} "${PRODUCT_NAME_FA} به Microsoft Edge WebView2 Runtime نیاز دارد و دریافت آن ممکن نشد. اتصال اینترنت را بررسی کنید و این برنامهٔ نصب را دوباره اجرا کنید. ${PRODUCT_NAME_FA} نصب نشد."
+LangString RuntimeFailed ${LANG_ENGLISH} "The Microsoft Edge WebView2 Runtime could not be installed (code $1). ${PRODUCT_NAME} was not installed."
+LangString RuntimeFailed ${LANG_FARSI} "نصب Microsoft Edge WebView2 Runtime ناموفق بود (کد $1). ${PRODUCT_NAME_FA} نصب نشد."
+LangString DeleteProfile ${LANG_ENGLISH} "Also delete my web data (sign-in, cookies, cache)"
+LangString DeleteProfile ${LANG_FARSI} "داده‌های وب من (ورود به حساب، کوکی‌ها، حافظهٔ نهان) هم پاک شود"
+
+; --- Shared by the installer and the uninstaller ---------------------------
+
+; Waits until the installed program is not running: a running program's file
+; cannot be opened for writing. Interactive: asks the user to close it;
+; silent: ends with EXIT_PROGRAM_RUNNING, before anything is changed.
+!macro WAIT_FOR_PROGRAM_CLOSED un
+Function ${un}WaitForProgramClosed
+  ${IfNot} ${FileExists} "$INSTDIR\${PROGRAM_FILE}"
+    Return
+  ${EndIf}
+  retry:
+  ClearErrors
+  FileOpen $0 "$INSTDIR\${PROGRAM_FILE}" a
+  ${IfNot} ${Errors}
+    FileClose $0
+    Return
+  ${EndIf}
+  ${If} ${Silent}
+    SetErrorLevel ${EXIT_PROGRAM_RUNNING}
+    Quit
+  ${EndIf}
+  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(ProgramRunning)" IDRETRY retry
+  SetErrorLevel 1
+  Quit
+FunctionEnd
+!macroend
+!insertmacro WAIT_FOR_PROGRAM_CLOSED ""
+!insertmacro WAIT_FOR_PROGRAM_CLOSED "un."
+
+; --- Installer --------------------------------------------------------------
+
+; Whether an Evergreen WebView2 runtime is registered, per machine (either
+; registry view) or per user: its version "pv" is set and not 0.0.0.0.
+Function WebView2RuntimePresent
+  Push $0
+  StrCpy $0 ""
+  ReadRegStr $0 HKLM "SOFTWARE\WOW6432Node\${WEBVIEW2_CLIENT}" "pv"
+  ${If} $0 == ""
+  ${OrIf} $0 == "0.0.0.0"
+    ReadRegStr $0 HKLM "SOFTWARE\${WEBVIEW2_CLIENT}" "pv"
+  ${EndIf}
+  ${If} $0 == ""
+  ${OrIf} $0 == "0.0.0.0"
+    ReadRegStr $0 HKCU "Software\${WEBVIEW2_CLIENT}" "pv"
+  ${EndIf}
+  ${If} $0 == ""
+  ${OrIf} $0 == "0.0.0.0"
+    StrCpy $0 0
+  ${Else}
+    StrCpy $0 1
+  ${EndIf}
+  Exch $0
+FunctionEnd
+
+; Fails with a message (interactive only) and the exit code; nothing has been
+; installed yet.
+!macro FAIL_SETUP message code
+  ${IfNot} ${Silent}
+    MessageBox MB_OK|MB_ICONSTOP "${message}"
+  ${EndIf}
+  SetErrorLevel ${code}
+  Quit
+!macroend
+
+; Downloads Microsoft's bootstrapper with the system's own URL download
+; (urlmon, HTTPS included) and runs it silently, waiting for it.
+Function InstallWebView2Runtime
+  Call WebView2RuntimePresent
+  Pop $0
+  ${If} $0 == 1
+    Return
+  ${EndIf}
+  DetailPrint "$(DownloadingRuntime)"
+  InitPluginsDir
+  StrCpy $2 "$PLUGINSDIR\${BOOTSTRAPPER}"
+  System::Call 'urlmon::URLDownloadToFileW(p 0, w "${BOOTSTRAPPER_URL}", w r2, i 0, p 0) i .r0'
+  ${If} $0 != 0
+  ${OrIfNot} ${FileExists} $2
+    DetailPrint "URLDownloadToFileW ${BOOTSTRAPPER_URL}: $0"
+    !insertmacro FAIL_SETUP "$(DownloadFailed)" ${EXIT_DOWNLOAD_FAILED}
+  ${EndIf}
+  DetailPrint "$(InstallingRuntime)"
+  ClearErrors
+  ExecWait '"$2" /silent /install' $1
+  ${If} ${Errors}
+    StrCpy $1 "-"
+  ${EndIf}
+  Delete $2
+  ${If} $1 != 0
+    !insertmacro FAIL_SETUP "$(RuntimeFailed)" ${EXIT_RUNTIME_FAILED}
+  ${EndIf}
+FunctionEnd
+
+Function .onInit
+  Call WaitForProgramClosed
+FunctionEnd
+
+Section "!$(ProductName)" SectionProgram
+  SectionIn RO
+  ; The runtime first: when it fails, no file of the program is written.
+  Call InstallWebView2Runtime
+  Call WaitForProgramClosed
+
+  SetOutPath "$INSTDIR"
+  File "/oname=${PROGRAM_FILE}" "${PROGRAM}"
+  File "/oname=WebView2Loader.dll" "${LOADER}"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  CreateShortCut "$SMPROGRAMS\${SHORTCUT}" "$INSTDIR\${PROGRAM_FILE}" "" "$INSTDIR\${PROGRAM_FILE}" 0
+  ; This run's choice of a desktop shortcut replaces an earlier one.
+  Delete "$DESKTOP\${SHORTCUT}"
+
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${PROGRAM_FILE},0"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  IntFmt $0 "0x%08X" $0
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+Section "$(DesktopShortcut)" SectionDesktopShortcut
+  CreateShortCut "$DESKTOP\${SHORTCUT}" "$INSTDIR\${PROGRAM_FILE}" "" "$INSTDIR\${PROGRAM_FILE}" 0
+SectionEnd
+
+; --- Uninstaller ------------------------------------------------------------
+
+Section "-un.Program"
+  Call un.WaitForProgramClosed
+  Delete "$INSTDIR\${PROGRAM_FILE}"
+  Delete "$INSTDIR\WebView2Loader.dll"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  Delete "$SMPROGRAMS\${SHORTCUT}"
+  Delete "$DESKTOP\${SHORTCUT}"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd
+
+; Off by default: the web profile (sign-in, cookies, storage) stays for a
+; later install.
+Section /o "un.$(DeleteProfile)" SectionDeleteProfile
+  RMDir /r "$LOCALAPPDATA\${APP_ID}\webview-profile"
+  RMDir "$LOCALAPPDATA\${APP_ID}"
+SectionEnd
+
+Function un.onInit
+  ; /DELETEPROFILE ticks the web-data option, for a silent uninstall too.
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/DELETEPROFILE" $1
+  ${IfNot} ${Errors}
+    !insertmacro SelectSection ${SectionDeleteProfile}
+  ${EndIf}
+  Call un.WaitForProgramClosed
+FunctionEnd

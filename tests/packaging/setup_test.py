@@ -1,0 +1,436 @@
+"""The Windows setup program under Wine, one scenario per run, each in a
+fresh Wine prefix of its own:
+
+  present         runtime registered: silent install, files, shortcuts, the
+                  installed-apps entry, no download; the installed program
+                  runs with the stand-in engine and exits 0; a setup while it
+                  runs fails with its own exit code and changes nothing
+  absent          no runtime: the bootstrapper comes from a local HTTP server
+                  and receives exactly /silent /install; when it fails the
+                  setup fails and installs nothing
+  unreachable     no runtime and no server: the setup fails, nothing installed;
+                  interactive, the setup speaks the system's language
+  upgrade         an older build is replaced in place: one entry, new files
+  uninstall       files, shortcuts and entry gone, the web profile kept
+  uninstall-delete  the same with the web-data option: the profile gone too
+
+Usage: setup_test.py SCENARIO   (paths come from the environment, see main)
+"""
+
+import glob
+import http.server
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import threading
+import time
+
+APP_ID = os.environ.get("VELMORA_APP_ID", "ir.corvane.velmora")
+PRODUCT = os.environ.get("VELMORA_PRODUCT", "Velmora")
+VERSION = os.environ.get("VELMORA_VERSION", "1.0.0")
+PROGRAM = "velmora-desktop.exe"
+UNINSTALL_KEY = rf"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{APP_ID}"
+WEBVIEW2_CLIENT = r"Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+BOOTSTRAPPER_PATH = "/MicrosoftEdgeWebview2Setup.exe"
+EXIT_PROGRAM_RUNNING, EXIT_DOWNLOAD_FAILED, EXIT_RUNTIME_FAILED = 3, 4, 5
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def windows_path(unix_path):
+    return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class Prefix:
+    """A fresh Wine prefix; its user's folders seen from Linux."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.env = dict(os.environ, WINEPREFIX=folder, WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml=")
+        for proxy in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"):
+            self.env.pop(proxy, None)
+        subprocess.run([os.environ["VELMORA_WINE_PREFIX_SCRIPT"], "create", folder], check=True)
+        users = [u for u in glob.glob(os.path.join(folder, "drive_c", "users", "*"))
+                 if os.path.basename(u) != "Public"]
+        self.user = users[0]
+        # Wine links the user's desktop to the Linux home: give the prefix a
+        # desktop of its own so the shortcut lands inside it.
+        desktop = os.path.join(self.user, "Desktop")
+        if os.path.islink(desktop):
+            os.unlink(desktop)
+        os.makedirs(desktop, exist_ok=True)
+        self.install_dir = os.path.join(self.user, "AppData", "Local", "Programs", PRODUCT)
+        self.start_menu_link = os.path.join(self.user, "AppData", "Roaming", "Microsoft", "Windows",
+                                            "Start Menu", "Programs", PRODUCT + ".lnk")
+        self.desktop_link = os.path.join(desktop, PRODUCT + ".lnk")
+        self.profile = os.path.join(self.user, "AppData", "Local", APP_ID, "webview-profile")
+
+    def windows(self, unix_path):
+        """The Windows path of a path inside the prefix's drive C:."""
+        relative = os.path.relpath(unix_path, os.path.join(self.folder, "drive_c"))
+        return "C:\\" + relative.replace("/", "\\")
+
+    def wine(self, *command, env=None, timeout=120):
+        result = subprocess.run(["wine", *command], env=dict(self.env, **(env or {})),
+                                capture_output=True, text=True, errors="replace", timeout=timeout)
+        return result
+
+    def setup(self, setup_file, *arguments, env=None):
+        return self.wine(setup_file, "/S", *arguments, env=env).returncode
+
+    def reg_add(self, key, name, value):
+        self.wine("reg", "add", key, "/v", name, "/d", value, "/f")
+
+    def reg_values(self, key):
+        """The values of one key ({} when it is absent)."""
+        result = self.wine("reg", "query", key)
+        values = {}
+        if result.returncode != 0:
+            return values
+        for line in result.stdout.splitlines():
+            parts = line.strip().split(None, 2)
+            if len(parts) >= 2 and parts[1].startswith("REG_"):
+                values[parts[0]] = parts[2] if len(parts) == 3 else ""
+        return values
+
+    def entries_named(self, name):
+        """Installed-apps entries of the user with this display name."""
+        result = self.wine("reg", "query", r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall", "/s")
+        keys, current = [], None
+        for line in result.stdout.splitlines():
+            if line.startswith("HKEY_"):
+                current = line.strip()
+            elif current and line.split(None, 2)[:1] == ["DisplayName"] and line.split(None, 2)[2:] == [name]:
+                keys.append(current)
+        return keys
+
+    def stop(self):
+        subprocess.run([os.environ["VELMORA_WINE_PREFIX_SCRIPT"], "stop", self.folder])
+        if not os.environ.get("VELMORA_KEEP_PREFIX"):
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class BootstrapperServer:
+    """A local HTTP server serving the bootstrapper stand-in; counts requests."""
+
+    def __init__(self, port, payload):
+        requests = self.requests = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                requests.append(self.path)
+                if self.path != BOOTSTRAPPER_PATH:
+                    self.send_error(404)
+                    return
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Length", str(len(payload)))
+                self.end_headers()
+                self.wfile.write(payload)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def read_shortcut(path):
+    """Target path and icon location of a shell link (.lnk) file."""
+    data = read(path)
+    flags = struct.unpack_from("<I", data, 0x14)[0]
+    icon_index = struct.unpack_from("<i", data, 0x38)[0]
+    offset = 0x4C
+    if flags & 0x1:  # HasLinkTargetIDList
+        offset += 2 + struct.unpack_from("<H", data, offset)[0]
+    target = None
+    if flags & 0x2:  # HasLinkInfo
+        size, header = struct.unpack_from("<II", data, offset)
+        info_flags = struct.unpack_from("<I", data, offset + 8)[0]
+        if info_flags & 0x1:  # VolumeIDAndLocalBasePath
+            base = struct.unpack_from("<I", data, offset + 16)[0]
+            end = data.index(b"\0", offset + base)
+            target = data[offset + base:end].decode("mbcs" if os.name == "nt" else "latin-1")
+            if header >= 0x24:
+                unicode_base = struct.unpack_from("<I", data, offset + 28)[0]
+                target = read_utf16z(data, offset + unicode_base)
+        offset += size
+    strings = {}
+    for bit, name in ((0x4, "name"), (0x8, "relative_path"), (0x10, "working_dir"), (0x20, "arguments"),
+                      (0x40, "icon_location")):
+        if flags & bit:
+            count = struct.unpack_from("<H", data, offset)[0]
+            offset += 2
+            strings[name] = data[offset:offset + 2 * count].decode("utf-16-le").rstrip("\0")
+            offset += 2 * count
+    return target, strings.get("icon_location"), icon_index
+
+
+def read_utf16z(data, offset):
+    end = offset
+    while data[end:end + 2] != b"\0\0":
+        end += 2
+    return data[offset:end].decode("utf-16-le")
+
+
+def nothing_installed(prefix, what):
+    left = [path for path in (prefix.install_dir, prefix.start_menu_link, prefix.desktop_link)
+            if os.path.lexists(path)]
+    check(not left, f"{what}: no file of the program, no shortcut" + (f" (left: {left})" if left else ""))
+    check(not prefix.reg_values(UNINSTALL_KEY), f"{what}: no installed-apps entry")
+
+
+def check_installed(prefix, program, loader, version=VERSION):
+    """The files, shortcuts and installed-apps entry of one install."""
+    exe = os.path.join(prefix.install_dir, PROGRAM)
+    check(os.path.isfile(exe) and read(exe) == read(program), f"{PROGRAM} is the build's program")
+    dll = os.path.join(prefix.install_dir, "WebView2Loader.dll")
+    check(os.path.isfile(dll) and read(dll) == read(loader), "WebView2Loader.dll is the build's loader")
+    check(os.path.isfile(os.path.join(prefix.install_dir, "uninstall.exe")), "uninstall.exe is installed")
+    exe_windows = prefix.windows(exe)
+    for link, what in ((prefix.start_menu_link, "Start-menu"), (prefix.desktop_link, "desktop")):
+        if not check(os.path.isfile(link), f"the {what} shortcut {os.path.basename(link)} exists"):
+            continue
+        target, icon, index = read_shortcut(link)
+        check(target is not None and target.lower() == exe_windows.lower(),
+              f"the {what} shortcut starts {target}")
+        check(icon is not None and icon.lower() == exe_windows.lower() and index == 0,
+              f"the {what} shortcut's icon is the program's first icon ({icon!r}, {index})")
+    values = prefix.reg_values(UNINSTALL_KEY)
+    install_windows = prefix.windows(prefix.install_dir)
+    expected = {
+        "DisplayName": PRODUCT,
+        "DisplayVersion": version,
+        "Publisher": os.environ.get("VELMORA_PUBLISHER", "Corvane"),
+        "DisplayIcon": exe_windows + ",0",
+        "InstallLocation": install_windows,
+        "UninstallString": f'"{install_windows}\\uninstall.exe"',
+        "QuietUninstallString": f'"{install_windows}\\uninstall.exe" /S',
+        "NoModify": "0x1",
+        "NoRepair": "0x1",
+    }
+    for name, value in expected.items():
+        check(values.get(name, "").lower() == value.lower(), f"entry {name} = {values.get(name)!r}")
+    size_kb = sum(os.path.getsize(os.path.join(prefix.install_dir, f)) for f in os.listdir(prefix.install_dir)) // 1024
+    estimated = int(values.get("EstimatedSize", "0"), 16)
+    check(abs(estimated - size_kb) <= 4, f"entry EstimatedSize = {estimated} KiB (files: {size_kb} KiB)")
+
+
+def run_installed_program(prefix, work, while_running=None):
+    """Starts the installed program with the stand-in engine beside it, lets
+    `while_running` act while it runs, and returns its exit status."""
+    shutil.copyfile(os.environ["VELMORA_STANDIN_ENGINE"],
+                    os.path.join(prefix.install_dir, os.environ["VELMORA_STANDIN_ENGINE_NAME"]))
+    script, record = os.path.join(work, "steps.txt"), os.path.join(work, "engine-record.txt")
+    with open(script, "w") as f:
+        f.write("wait 4000\nclose\n")
+    env = dict(prefix.env, VELMORA_STANDIN_SCRIPT=windows_path(script), VELMORA_STANDIN_RECORD=windows_path(record))
+    program = subprocess.Popen(["wine", prefix.windows(os.path.join(prefix.install_dir, PROGRAM))], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace")
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and program.poll() is None:
+        if os.path.exists(record) and "controller" in open(record, errors="replace").read():
+            break
+        time.sleep(0.2)
+    started = check(program.poll() is None, "the installed program starts with the stand-in engine")
+    if started and while_running:
+        while_running()
+    try:
+        status = program.wait(60)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        status = "still running"
+    errors = program.stderr.read()
+    if status != 0 and errors.strip():
+        print(errors[-2000:])
+    return status
+
+
+def scenario_present(prefix, work, env):
+    prefix.reg_add(rf"HKLM\SOFTWARE\WOW6432Node\{WEBVIEW2_CLIENT}", "pv", "120.0.2210.91")
+    server = BootstrapperServer(env["port"], read(env["bootstrapper"]))
+    try:
+        check(prefix.setup(env["setup"]) == 0, "silent setup with the runtime present exits 0")
+    finally:
+        server.stop()
+    check(server.requests == [], f"no download attempted (requests: {server.requests})")
+    check_installed(prefix, env["program"], env["loader"])
+
+    def setup_while_running():
+        before = read(os.path.join(prefix.install_dir, PROGRAM))
+        status = prefix.setup(env["setup"])
+        check(status == EXIT_PROGRAM_RUNNING,
+              f"a silent setup while the program runs ends with {EXIT_PROGRAM_RUNNING} (got {status})")
+        check(read(os.path.join(prefix.install_dir, PROGRAM)) == before, "and leaves the installed files alone")
+
+    status = run_installed_program(prefix, work, setup_while_running)
+    check(status == 0, f"the installed program exits 0 on close (got {status})")
+    check(prefix.setup(env["setup"]) == 0, "once it is closed, the same setup again exits 0")
+    check(len(prefix.entries_named(PRODUCT)) == 1, "one installed-apps entry")
+
+
+def scenario_absent(prefix, work, env):
+    record = os.path.join(work, "bootstrapper-record.txt")
+    server = BootstrapperServer(env["port"], read(env["bootstrapper"]))
+    try:
+        # The bootstrapper fails: the setup fails and installs nothing.
+        status = prefix.setup(env["setup"], env={"VELMORA_BOOTSTRAPPER_RECORD": windows_path(record),
+                                                 "VELMORA_BOOTSTRAPPER_EXIT": "1603"})
+        check(status == EXIT_RUNTIME_FAILED, f"a failed runtime installation ends the setup with "
+                                             f"{EXIT_RUNTIME_FAILED} (got {status})")
+        nothing_installed(prefix, "after the failed runtime installation")
+        if os.path.exists(record):
+            os.remove(record)
+        server.requests.clear()
+
+        status = prefix.setup(env["setup"], env={"VELMORA_BOOTSTRAPPER_RECORD": windows_path(record)})
+        check(status == 0, f"silent setup with the runtime absent exits 0 (got {status})")
+    finally:
+        server.stop()
+    check(server.requests == [BOOTSTRAPPER_PATH], f"the bootstrapper was downloaded once ({server.requests})")
+    received = open(record).read().splitlines() if os.path.exists(record) else None
+    check(received == ["/silent", "/install"], f"the bootstrapper received exactly /silent /install ({received})")
+    check_installed(prefix, env["program"], env["loader"])
+
+
+def scenario_unreachable(prefix, work, env):
+    # Both mean "absent": an empty version and 0.0.0.0.
+    prefix.reg_add(rf"HKCU\Software\{WEBVIEW2_CLIENT}", "pv", "")
+    prefix.reg_add(rf"HKLM\SOFTWARE\WOW6432Node\{WEBVIEW2_CLIENT}", "pv", "0.0.0.0")
+    status = prefix.setup(env["setup"])
+    check(status == EXIT_DOWNLOAD_FAILED, f"with the server unreachable the setup ends with "
+                                          f"{EXIT_DOWNLOAD_FAILED} (got {status})")
+    nothing_installed(prefix, "after the failed download")
+    if not os.environ.get("DISPLAY") or not shutil.which("xdotool"):
+        print("skip the setup's language: it needs a display and xdotool")
+        return
+    for language, title in (("fa_IR.UTF-8", "نصب " + os.environ.get("VELMORA_PRODUCT_FA", "ولمورا")),
+                            ("en_US.UTF-8", PRODUCT + " Setup")):
+        titles = setup_window_titles(prefix, env["setup"], language, title)
+        check(title in titles, f"with the system language {language} the setup's window is {title!r} ({titles})")
+
+
+def setup_window_titles(prefix, setup, language, expected):
+    """The titles of the windows on the display once the interactive setup's
+    is `expected` (or a minute has passed); then ends the setup."""
+    setup_process = subprocess.Popen(["wine", setup], env=dict(prefix.env, LANG=language, LC_ALL=language),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    titles = []
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and expected not in titles:
+        time.sleep(0.5)
+        windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
+                                 capture_output=True, text=True).stdout.split()
+        titles = [subprocess.run(["xdotool", "getwindowname", w], capture_output=True, text=True).stdout.strip()
+                  for w in windows]
+        titles = [t for t in titles if t]
+    subprocess.run(["wineserver", "-k"], env=prefix.env)
+    setup_process.wait()
+    return titles
+
+
+def scenario_upgrade(prefix, work, env):
+    prefix.reg_add(rf"HKCU\Software\{WEBVIEW2_CLIENT}", "pv", "120.0.2210.91")
+    check(prefix.setup(env["old_setup"]) == 0, "the older build installs")
+    check(prefix.reg_values(UNINSTALL_KEY).get("DisplayVersion") == "0.9.0", "its entry says 0.9.0")
+    check(read(os.path.join(prefix.install_dir, PROGRAM)) == read(env["old_program"]), "its program is installed")
+    check(prefix.setup(env["setup"]) == 0, "the new build installs over it")
+    check_installed(prefix, env["program"], env["loader"])
+    entries = prefix.entries_named(PRODUCT)
+    check(entries == [rf"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall\{APP_ID}"],
+          f"exactly one installed-apps entry ({entries})")
+
+
+def uninstall(prefix, *options):
+    """Runs the entry's quiet uninstall command as Windows would, and waits
+    for the uninstaller (which continues from a copy of itself) to finish."""
+    command = prefix.reg_values(UNINSTALL_KEY).get("QuietUninstallString", "")
+    exe, _, arguments = command.partition('" ')
+    prefix.wine(exe.strip('"'), *arguments.split(), *options)
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and (os.path.exists(prefix.install_dir) or prefix.reg_values(UNINSTALL_KEY)):
+        time.sleep(0.5)
+    time.sleep(1)
+
+
+def install_with_profile(prefix, env):
+    prefix.reg_add(rf"HKLM\SOFTWARE\{WEBVIEW2_CLIENT}", "pv", "120.0.2210.91")
+    check(prefix.setup(env["setup"]) == 0, "silent setup (runtime registered in the native view) exits 0")
+    os.makedirs(prefix.profile, exist_ok=True)
+    with open(os.path.join(prefix.profile, "Cookies"), "w") as f:
+        f.write("a signed-in user's cookies\n")
+
+
+def scenario_uninstall(prefix, work, env):
+    install_with_profile(prefix, env)
+    uninstall(prefix)
+    nothing_installed(prefix, "after the silent uninstall")
+    check(os.path.isfile(os.path.join(prefix.profile, "Cookies")), "the web profile is kept")
+
+
+def scenario_uninstall_delete(prefix, work, env):
+    install_with_profile(prefix, env)
+    uninstall(prefix, "/DELETEPROFILE")
+    nothing_installed(prefix, "after the uninstall with the web-data option")
+    check(not os.path.exists(prefix.profile), "the web profile is deleted")
+    check(not os.path.exists(os.path.dirname(prefix.profile)), "and its empty app folder")
+
+
+SCENARIOS = {
+    "present": scenario_present,
+    "absent": scenario_absent,
+    "unreachable": scenario_unreachable,
+    "upgrade": scenario_upgrade,
+    "uninstall": scenario_uninstall,
+    "uninstall-delete": scenario_uninstall_delete,
+}
+
+
+def main():
+    name = sys.argv[1]
+    env = {
+        "setup": os.environ["VELMORA_TEST_SETUP"],
+        "old_setup": os.environ["VELMORA_OLD_SETUP"],
+        "old_program": os.environ["VELMORA_OLD_PROGRAM"],
+        "program": os.environ["VELMORA_PROGRAM"],
+        "loader": os.environ["VELMORA_LOADER"],
+        "bootstrapper": os.environ["VELMORA_BOOTSTRAPPER_STUB"],
+        "port": int(os.environ["VELMORA_BOOTSTRAPPER_PORT"]),
+    }
+    for key in ("setup", "old_setup", "program", "loader", "bootstrapper"):
+        if not os.path.isfile(env[key]):
+            print(f"missing {env[key]}: build the setup targets first")
+            return 1
+    work = os.path.abspath(f"work-{name}")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    prefix = Prefix(os.path.abspath(f"prefix-{name}"))
+    try:
+        SCENARIOS[name](prefix, work, env)
+    finally:
+        prefix.stop()
+    print(f"{len(failures)} failed" if failures else "all passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
