@@ -1,7 +1,7 @@
 # The Windows setup program, made with NSIS's makensis on the build machine
 # (packaging/windows/setup.nsi). velmora_nsis_setup() builds one setup from a
 # program and a loader; the target velmora_setup builds the one to hand out,
-# <package_name>-<version>-setup.exe in packages/.
+# <build>/<package_name>-<version>-setup.exe.
 include(${PROJECT_SOURCE_DIR}/cmake/package_identity.cmake)
 
 find_program(VELMORA_MAKENSIS makensis)
@@ -12,9 +12,9 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/identity.nsh.in
                ${CMAKE_BINARY_DIR}/packaging/identity.nsh @ONLY)
 
 # velmora_nsis_setup(TARGET name OUTPUT file PROGRAM exe LOADER dll URL url
-#                    [VERSION x.y.z] [DEPENDS targets...])
+#                    [NOTICE file] [VERSION x.y.z] [ALL] [DEPENDS targets...])
 function(velmora_nsis_setup)
-  cmake_parse_arguments(arg "" "TARGET;OUTPUT;PROGRAM;LOADER;URL;VERSION" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(arg "ALL" "TARGET;OUTPUT;PROGRAM;LOADER;NOTICE;URL;VERSION" "DEPENDS" ${ARGN})
   if(NOT VELMORA_MAKENSIS)
     message(STATUS "makensis not found: no target ${arg_TARGET} (install-deps.sh windows installs nsis)")
     return()
@@ -28,6 +28,11 @@ function(velmora_nsis_setup)
     -DICON=${icon}
     -DBOOTSTRAPPER_URL=${arg_URL}
     -DOUTFILE=${arg_OUTPUT})
+  set(inputs ${arg_PROGRAM} ${arg_LOADER})
+  if(arg_NOTICE)
+    list(APPEND defines -DNOTICE=${arg_NOTICE})
+    list(APPEND inputs ${arg_NOTICE})
+  endif()
   if(arg_VERSION)
     list(APPEND defines -DVERSION=${arg_VERSION} -DVERSION_QUAD=${arg_VERSION}.0)
   endif()
@@ -36,24 +41,35 @@ function(velmora_nsis_setup)
     OUTPUT ${arg_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
     COMMAND ${VELMORA_MAKENSIS} -V2 -WX -INPUTCHARSET UTF8 ${defines} ${script}
-    DEPENDS ${script} ${CMAKE_BINARY_DIR}/packaging/identity.nsh ${arg_PROGRAM} ${arg_LOADER} ${icon} ${arg_DEPENDS}
+    DEPENDS ${script} ${CMAKE_BINARY_DIR}/packaging/identity.nsh ${inputs} ${icon} ${arg_DEPENDS}
     COMMENT "Making ${arg_OUTPUT}"
     VERBATIM)
-  add_custom_target(${arg_TARGET} DEPENDS ${arg_OUTPUT})
+  set(all)
+  if(arg_ALL)
+    set(all ALL)
+  endif()
+  add_custom_target(${arg_TARGET} ${all} DEPENDS ${arg_OUTPUT})
   add_dependencies(${arg_TARGET} velmora_icon ${arg_DEPENDS})
 endfunction()
 
-# The loader that ships beside the program: the SDK's, or in a test build
-# (no SDK) a placeholder file of that name.
-if(VELMORA_WEBVIEW2_SDK_DIR)
-  set(loader ${VELMORA_WEBVIEW2_SDK_DIR}/build/native/x64/WebView2Loader.dll)
+# The setup to hand out installs the release's program and loader (and the
+# loader's licence notice). A build without the release's loader (no SDK)
+# installs a placeholder file of that name: a test build, never handed out.
+set(loader ${CMAKE_BINARY_DIR}/packaging/WebView2Loader-placeholder.dll)
+set(depends velmora-desktop)
+set(notice)
+if(DEFINED VELMORA_RELEASE_DIR AND TARGET velmora_release)
+  set(loader ${VELMORA_RELEASE_DIR}/WebView2Loader.dll)
+  set(notice NOTICE ${VELMORA_RELEASE_DIR}/WebView2Loader-NOTICE.txt)
+  list(APPEND depends velmora_release)
 else()
-  set(loader ${CMAKE_BINARY_DIR}/packaging/WebView2Loader-placeholder.dll)
   file(WRITE ${loader} "test build: no WebView2 loader\n")
 endif()
 set(VELMORA_SETUP_LOADER ${loader} CACHE INTERNAL "The WebView2Loader.dll that the setup installs")
-set(VELMORA_SETUP_FILE ${CMAKE_BINARY_DIR}/packages/${VELMORA_PACKAGE_NAME}-${VELMORA_VERSION}-setup.exe
+set(VELMORA_SETUP_DEPENDS ${depends} CACHE INTERNAL "What the setup's program and loader come from")
+set(VELMORA_SETUP_NOTICE ${notice} CACHE INTERNAL "NOTICE and the loader's licence notice, when the release has one")
+set(VELMORA_SETUP_FILE ${CMAKE_BINARY_DIR}/${VELMORA_PACKAGE_NAME}-${VELMORA_VERSION}-setup.exe
     CACHE INTERNAL "The setup program that target velmora_setup writes")
-velmora_nsis_setup(TARGET velmora_setup OUTPUT ${VELMORA_SETUP_FILE}
-                   PROGRAM $<TARGET_FILE:velmora-desktop> LOADER ${VELMORA_SETUP_LOADER}
-                   URL ${VELMORA_WEBVIEW2_BOOTSTRAPPER_URL} DEPENDS velmora-desktop)
+velmora_nsis_setup(TARGET velmora_setup OUTPUT ${VELMORA_SETUP_FILE} ALL
+                   PROGRAM $<TARGET_FILE:velmora-desktop> LOADER ${loader} ${notice}
+                   URL ${VELMORA_WEBVIEW2_BOOTSTRAPPER_URL} DEPENDS ${depends})

@@ -4,7 +4,8 @@
 #   test     the Linux test tools (sanitizers, fuzzing, Xvfb, fonts, HTTPS service,
 #            package checkers)
 #   windows  the cross toolchain and Wine for the Windows build and its tests,
-#            and the WebView2 SDK from NuGet (scripts/restore-webview2-sdk.sh)
+#            NSIS for its setup program, and the WebView2 SDK from NuGet
+#            (scripts/restore-webview2-sdk.sh)
 set -euo pipefail
 
 linux_packages=(
@@ -24,6 +25,7 @@ windows_packages=(
   clang lld g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   wine wine64 fonts-wine icoutils libimage-exiftool-perl
   xvfb xauth imagemagick googletest dpkg-dev openssl
+  nsis xdotool python3
 )
 
 packages=()

@@ -3,8 +3,8 @@
 #   default        unit, conformance (URL data in ../shared/wpt) and e2e (real WebKitGTK under Xvfb);
 #                  the Debian package, checked and installed on this machine (label package)
 #   asan           unit and conformance under ASan + UBSan, and a bounded fuzzing run
-#   windows-release  the Windows release (WebView2 SDK restored from NuGet), and
-#                    that very program's tests under Wine (label wine)
+#   windows-release  the Windows release (WebView2 SDK restored from NuGet) and its
+#                    setup program, and their tests under Wine (label wine)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -51,5 +51,6 @@ section "windows-release: WebView2 SDK, build and Wine tests"
 scripts/restore-webview2-sdk.sh
 cmake --preset windows-release
 cmake --build --preset windows-release -j "$jobs"
+cmake --build --preset windows-release --target velmora_setup
 cmake --build --preset windows-release-tests -j "$jobs"
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset windows-release -L wine

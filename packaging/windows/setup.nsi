@@ -8,6 +8,7 @@
 ; Built by cmake/nsis.cmake: makensis -INPUTCHARSET UTF8 with
 ;   IDENTITY          the generated identity.nsh (names, version, app id)
 ;   PROGRAM, LOADER   velmora-desktop.exe and WebView2Loader.dll to install
+;   NOTICE            (optional) the loader's licence notice to install beside it
 ;   ICON              the application icon (.ico)
 ;   BOOTSTRAPPER_URL  where the Evergreen bootstrapper is downloaded from
 ;   OUTFILE           the setup program to write
@@ -195,6 +196,9 @@ Section "!$(ProductName)" SectionProgram
   SetOutPath "$INSTDIR"
   File "/oname=${PROGRAM_FILE}" "${PROGRAM}"
   File "/oname=WebView2Loader.dll" "${LOADER}"
+  !ifdef NOTICE
+    File "/oname=WebView2Loader-NOTICE.txt" "${NOTICE}"
+  !endif
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   CreateShortCut "$SMPROGRAMS\${SHORTCUT}" "$INSTDIR\${PROGRAM_FILE}" "" "$INSTDIR\${PROGRAM_FILE}" 0
@@ -225,6 +229,7 @@ Section "-un.Program"
   Call un.WaitForProgramClosed
   Delete "$INSTDIR\${PROGRAM_FILE}"
   Delete "$INSTDIR\WebView2Loader.dll"
+  Delete "$INSTDIR\WebView2Loader-NOTICE.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${SHORTCUT}"
