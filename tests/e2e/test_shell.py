@@ -232,6 +232,15 @@ class Routing(ShellTestCase):
         self.assertEqual(self.handed_over(), [])
         self.assertEqual(self.display.windows_of(shell.pid), [window])
 
+    FILTERLESS = """
+    (async () => {
+      await gate("go");
+      clickLink("https://accounts.google.com/signin?via=filterless");
+      await sleep(500);
+      report("still-here", { href: location.href });
+    })();
+    """
+
     def test_without_its_filter_the_window_still_routes_its_main_frame(self):
         # The filter cannot be compiled without a temporary directory: one
         # line says so, and every frame's navigations are routed instead.
@@ -247,15 +256,6 @@ class Routing(ShellTestCase):
         lines = shell.stderr_text().splitlines()
         self.assertEqual(len(lines), 1, lines)
         self.assertTrue(lines[0].startswith("Velmora: the main-frame filter could not be compiled ("), lines)
-
-    FILTERLESS = """
-    (async () => {
-      await gate("go");
-      clickLink("https://accounts.google.com/signin?via=filterless");
-      await sleep(500);
-      report("still-here", { href: location.href });
-    })();
-    """
 
     POPUP = """
     (async () => {
