@@ -522,24 +522,31 @@ TEST(Engine, AnExitedBrowserProcessIsReplacedByANewWebView) {
   EXPECT_EQ(run.With("window-title ").at(0), "window-title " + std::string(velmora::kMainWindowTitle));
 }
 
-// The web view cannot be made again, or its new browser process dies at
-// once too: one runtime failure line and status 101, no window left behind.
-TEST(Engine, ABrowserProcessThatCannotBeReplacedEndsTheRunWith101) {
+// The engine fails after the program's start succeeded: the web view cannot
+// be made at all, or not again after the browser process exited, or its new
+// browser process dies at once too. One runtime failure line and status
+// 101, no window left behind.
+TEST(Engine, EngineFailuresThatCannotBeRecoveredEndTheRunWith101) {
   struct Case {
     const char* script;
-    const char* line;
+    const char* starts;
+    const char* ends;
   };
   const Case cases[] = {
+      {"fail-controller 0x80070005\nwait 3000\nwindow-title\n",
+       "Velmora desktop runtime failed: WebView2 could not be started: ", " (0x80070005)\n"},
       {"fail-restart 0x80004005\nbrowser-exited\nwait 3000\nwindow-title\n",
-       "Velmora desktop runtime failed: WebView2 could not be started: "},
+       "Velmora desktop runtime failed: WebView2 could not be started: ", " (0x80004005)\n"},
       {"browser-exited\nwait 300\nbrowser-exited\nwait 3000\nwindow-title\n",
-       "Velmora desktop runtime failed: the WebView2 browser process exited again right after it was restarted\n"},
+       "Velmora desktop runtime failed: the WebView2 browser process exited again right after it was restarted",
+       "restarted\n"},
   };
   for (const Case& c : cases) {
     const ShellRun run = RunShell(c.script);
     SCOPED_TRACE(run.RecordText());
     EXPECT_EQ(run.exit_code, 101u);
-    EXPECT_TRUE(run.error_output.starts_with(c.line)) << run.error_output;
+    EXPECT_TRUE(run.error_output.starts_with(c.starts)) << run.error_output;
+    EXPECT_TRUE(run.error_output.ends_with(c.ends)) << run.error_output;
     EXPECT_EQ(std::count(run.error_output.begin(), run.error_output.end(), '\n'), 1) << run.error_output;
     // The program ended before the script's last wait ran out.
     EXPECT_TRUE(run.With("step window-title").empty());

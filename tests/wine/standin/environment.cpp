@@ -43,7 +43,9 @@ HWND TaskWindow() {
 }
 
 // "fail-environment 0x80070002" in the script: the engine cannot start;
-// "fail-restart 0x80004005": only the first environment can be made.
+// "fail-restart 0x80004005": only the first environment can be made;
+// "fail-controller 0x80070005": no web view can be made, which the
+// controller's completion handler is told.
 HRESULT ScriptedFailure(std::string_view verb) {
   for (const Step& step : ScriptSteps()) {
     if (step.verb == verb) return static_cast<HRESULT>(std::stoul(step.argument, nullptr, 16));
@@ -69,8 +71,10 @@ HRESULT Environment::CreateCoreWebView2Controller(
   handler->AddRef();
   PostTask([parentWindow, handler] {
     ComRef<Controller> controller;
-    if (IsWindow(parentWindow)) controller = ComRef<Controller>(new Controller(parentWindow));
-    handler->Invoke(controller ? S_OK : E_ABORT, controller.get());
+    HRESULT result = ScriptedFailure("fail-controller");
+    if (SUCCEEDED(result)) result = IsWindow(parentWindow) ? S_OK : E_ABORT;
+    if (SUCCEEDED(result)) controller = ComRef<Controller>(new Controller(parentWindow));
+    handler->Invoke(result, controller.get());
     handler->Release();
   });
   return S_OK;

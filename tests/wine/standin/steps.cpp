@@ -23,6 +23,8 @@
 //   fail-environment <hr>   (read at start) the engine cannot start
 //   fail-restart <hr>       (read at start) every environment after the
 //                           first fails, reported through its handler
+//   fail-controller <hr>    (read at start) creating the web view fails,
+//                           reported through its handler
 #include <string>
 
 #include "engine.h"
