@@ -212,9 +212,12 @@ class AttachmentServer:
                 query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
                 name = query.get("name", ["file"])[0]
                 body = query.get("body", ["content"])[0].encode()
+                # "broken": the connection drops before the promised length.
+                length = 1 << 20 if body == b"broken" else len(body)
+                self.close_connection = body == b"broken"
                 self.send_response(200)
                 self.send_header("Content-Type", "application/octet-stream")
-                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Content-Length", str(length))
                 self.send_header("Content-Disposition",
                                  "attachment; filename*=UTF-8''" + urllib.parse.quote(name, safe=""))
                 self.end_headers()
@@ -262,14 +265,14 @@ class Downloads(WindowTestCase):
         })();
         """ % links
 
-    def download_all(self, shell, count, folder):
+    def download_all(self, shell, count, folder, saved):
         shell.window()
         self.service.wait_report("loaded")
         for index in range(count):
             self.service.release(f"next-{index}")
             self.service.wait_report("asked", index + 1)
             time.sleep(0.8)
-        wait_until(lambda: os.path.isdir(folder) and len(os.listdir(folder)) >= count - 1,
+        wait_until(lambda: os.path.isdir(folder) and len(os.listdir(folder)) >= saved,
                    what=f"the files in {folder}")
         time.sleep(1.0)
 
@@ -284,12 +287,13 @@ class Downloads(WindowTestCase):
             (https, "bad\x07na\u202eme.txt", "control"),
             (https, "..", "dots"),
             (http, "plain.txt", "plain"),
+            (https, "broken.bin", "broken"),
         ]
         with open(os.path.join(self.home, "report.txt"), "w") as existing:
             existing.write("the user's own")
         shell = self.start_shell(self.scenario(downloads))
         folder = os.path.join(self.home, "Downloads")
-        self.download_all(shell, len(downloads), folder)
+        self.download_all(shell, len(downloads), folder, 6)
         files = {}
         for name in os.listdir(folder):
             with open(os.path.join(folder, name)) as saved:
@@ -302,7 +306,8 @@ class Downloads(WindowTestCase):
             "badname.txt": "control",
             "download": "dots",
         })
-        # Nothing outside the folder: the home keeps what it had.
+        # The broken download left nothing behind, and nothing is outside the
+        # folder: the home keeps what it had.
         self.assertEqual(set(os.listdir(self.home)) - {".cache"}, {"Downloads", "report.txt"})
         with open(os.path.join(self.home, "report.txt")) as kept:
             self.assertEqual(kept.read(), "the user's own")
@@ -321,7 +326,7 @@ class Downloads(WindowTestCase):
         self.service.wait_report("loaded")
         time.sleep(1.0)
         before = self.display.screenshot(os.path.join(self.root, "before.png"))
-        self.download_all(shell, 1, incoming)
+        self.download_all(shell, 1, incoming, 1)
         self.assertEqual(os.listdir(incoming), ["نامه.txt"])
         after = self.display.screenshot(self.output_path("download-notice.png"))
         # The notice bar covers the foot of the window.

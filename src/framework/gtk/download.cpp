@@ -171,11 +171,16 @@ gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointe
   return TRUE;
 }
 
-void OnFailed(WebKitDownload* download, GError*, gpointer) {
+void OnFailed(WebKitDownload* download, GError* error, gpointer) {
   DownloadRecord* record = RecordOf(download);
   record->failed = true;
+  if (record->destination.empty()) return;  // refused before it had a file
   // Only the file reserved for this download is ever removed.
-  if (!record->destination.empty()) g_remove(record->destination.c_str());
+  g_remove(record->destination.c_str());
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) return;
+  if (WebViewWindow* window = FindWebViewWindow(*record->app, record->label)) {
+    ShowNotice(*window, "بارگیری «" + record->destination.filename().string() + "» انجام نشد.");
+  }
 }
 
 void OnFinished(WebKitDownload* download, gpointer) {
