@@ -9,7 +9,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 project=$root/cmake/webview2-sdk/webview2-sdk.csproj
 work=${1:-$root/build/webview2-sdk}
 
-# NuGet's own digest of the .nupkg (base64 SHA-512), as checked here.
+# NuGet's own digest of the .nupkg (base64 SHA-512), as checked here. In
+# hexadecimal (as certutil prints it on Windows): 70e6a256a3f7066407327c46a59cc034
+# cdb6b545e0c9cae2b322478c818dcc868cb26f225e3ecac7e71e620f916d8c09b734f4d3da9f7054e872f54b63e7a433
 pinned_version=1.0.4314.35
 pinned_sha512=cOaiVqP3BmQHMnxGpZzANM22tUXgycrisyJHjIGNzIaMsm8iXj7Kx+ceYg+RbYwJtzT009qfcFTocvVLY+ekMw==
 
