@@ -8,7 +8,9 @@ all loading the same page from the same local service, each on a fresh
 profile, in the same private mount namespace and on the same Xvfb display.
 
 Usage (as root): launch_bench.py <velmora-desktop-e2e> [rounds]
-The last line reads: shell/bare: time X, memory Y; shell/chromium: time Z, memory W
+It prints the machine's load average before and after: the figures mean
+little on a busy machine. The last line reads:
+  shell/bare: time X, memory Y; shell/chromium: time Z, memory W
 (median ratios). Installs chromium with apt-get when it is missing.
 """
 
@@ -137,6 +139,8 @@ def main():
                           "--window-size=1360,900"], {}),
         }
         results = {name: [] for name in programs}
+        # Every program shares the machine with whatever else runs on it.
+        print("load average before: %.2f %.2f %.2f" % os.getloadavg(), flush=True)
         for round_number in range(1, rounds + 1):
             line = []
             # A different program goes first each round, so that none always
@@ -153,6 +157,7 @@ def main():
                   for name, runs in results.items()}
         for name, (elapsed, memory) in median.items():
             print(f"median {name}: {elapsed * 1000:.0f} ms, {memory / 1024:.1f} MiB PSS")
+        print("load average after: %.2f %.2f %.2f" % os.getloadavg())
         s, b, c = median["shell"], median["bare"], median["chromium"]
         print(f"shell/bare: time {s[0] / b[0]:.3f}, memory {s[1] / b[1]:.3f}; "
               f"shell/chromium: time {s[0] / c[0]:.3f}, memory {s[1] / c[1]:.3f}")
