@@ -39,6 +39,11 @@ void OnResponse(GtkInfoBar* bar, gint response, gpointer) {
   Hide(GTK_WIDGET(bar));
 }
 
+void SetRightToLeft(GtkWidget* widget, gpointer) {
+  gtk_widget_set_direction(widget, GTK_TEXT_DIR_RTL);
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), SetRightToLeft, nullptr);
+}
+
 }  // namespace
 
 void AttachNotice(WebViewWindow& window, GtkOverlay* overlay) {
@@ -63,6 +68,9 @@ void AttachNotice(WebViewWindow& window, GtkOverlay* overlay) {
   state->open_folder = gtk_info_bar_add_button(GTK_INFO_BAR(bar), kOpenFolderLabel, kOpenFolder);
   g_signal_connect(bar, "response", G_CALLBACK(OnResponse), nullptr);
 
+  // The notices are Persian: the bar reads from the right. A direction is
+  // not inherited, so every part of the bar gets it.
+  SetRightToLeft(bar, nullptr);
   gtk_widget_show_all(bar);
   gtk_widget_hide(bar);
   gtk_widget_set_no_show_all(bar, TRUE);
