@@ -24,6 +24,11 @@ gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
   return FALSE;
 }
 
+gboolean OnTouch(GtkWidget*, GdkEventTouch* event, gpointer data) {
+  if (event->type == GDK_TOUCH_BEGIN) ++Owner(data).gestures;
+  return FALSE;
+}
+
 gboolean OnKeyPress(GtkWidget*, GdkEventKey*, gpointer data) {
   ++Owner(data).gestures;
   return FALSE;
@@ -147,6 +152,7 @@ void ConnectNewWindows(WebViewWindow& window) {
 
 void CountGestures(WebViewWindow& window) {
   g_signal_connect(window.web_view, "button-press-event", G_CALLBACK(OnButtonPress), &window);
+  g_signal_connect(window.web_view, "touch-event", G_CALLBACK(OnTouch), &window);
   g_signal_connect(window.window, "key-press-event", G_CALLBACK(OnKeyPress), &window);
   g_signal_connect(window.web_view, "context-menu", G_CALLBACK(OnContextMenu), &window);
   g_signal_connect(window.web_view, "context-menu-dismissed", G_CALLBACK(OnContextMenuDismissed),

@@ -77,7 +77,7 @@ bool MainFrameFilterHoldsBack(const url::Url& url);
 // form it submits (an empty text).
 void WatchMainFrameActivations(WebKitWebView* web_view, std::function<void(std::string_view)> notice);
 
-// Counts the window's clicks and key presses as user gestures.
+// Counts the window's clicks, touches and key presses as user gestures.
 void CountGestures(WebViewWindow& window);
 
 // Handles a click on a link that asks for a new window (middle button,
