@@ -102,7 +102,7 @@ void ShowNotice(WebViewWindow& window, const std::string& text,
                 const std::optional<std::filesystem::path>& folder = std::nullopt);
 
 // Engine settings for a window that shows one app.
-void ApplyEngineSettings(WebKitWebView* web_view, WebKitWebContext* context);
+void ApplyEngineSettings(WebKitWebView* web_view);
 
 // Sets the application-wide default window icon from the context's icon.
 void ApplyDefaultWindowIcon(const std::optional<Icon>& icon);
