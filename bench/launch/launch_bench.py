@@ -48,37 +48,6 @@ def ensure_chromium():
     return shutil.which("chromium")
 
 
-def descendants(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as stat:
-                    fields = stat.read().rsplit(")", 1)[1].split()
-                children.setdefault(int(fields[1]), []).append(int(entry))
-            except OSError:
-                pass
-    found, queue = [], [pid]
-    while queue:
-        current = queue.pop()
-        found.append(current)
-        queue.extend(children.get(current, []))
-    return found
-
-
-def pss_kib(pids):
-    total = 0
-    for pid in pids:
-        try:
-            with open(f"/proc/{pid}/smaps_rollup") as rollup:
-                for line in rollup:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1])
-        except OSError:
-            pass
-    return total
-
-
 def run_once(name, command, display, service, root, hosts, ca, env_extra):
     run_dir = tempfile.mkdtemp(prefix=f"{name}-", dir=root)
     home = os.path.join(run_dir, "home")
@@ -105,7 +74,7 @@ def run_once(name, command, display, service, root, hosts, ca, env_extra):
         service.wait_report("load-finished", before + 1, timeout=60)
         elapsed = time.monotonic() - started
         time.sleep(3.0)  # let the engine settle after load
-        memory = pss_kib(descendants(process.pid))
+        memory = harness.pss_kib(harness.descendants(process.pid))
     finally:
         os.killpg(process.pid, signal.SIGKILL)
         process.wait()

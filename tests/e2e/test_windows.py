@@ -38,38 +38,13 @@ LINK_SPOT = (300, 200)
 PLAIN_SPOT = (1000, 650)
 
 
-def descendants(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as stat:
-                    fields = stat.read().rsplit(")", 1)[1].split()
-                children.setdefault(int(fields[1]), []).append(int(entry))
-            except OSError:
-                pass
-    found, queue = [], [pid]
-    while queue:
-        current = queue.pop()
-        found.append(current)
-        queue.extend(children.get(current, []))
-    return found
-
-
 def pss_mib(pid):
-    total = 0
-    for process in descendants(pid):
-        try:
-            with open(f"/proc/{process}/smaps_rollup") as rollup:
-                total += sum(int(line.split()[1]) for line in rollup if line.startswith("Pss:"))
-        except OSError:
-            pass
-    return total / 1024
+    return harness.pss_kib(harness.descendants(pid)) / 1024
 
 
 def web_processes(pid):
     found = []
-    for process in descendants(pid):
+    for process in harness.descendants(pid):
         try:
             with open(f"/proc/{process}/comm") as comm:
                 if comm.read().strip().startswith("WebKitWebProces"):

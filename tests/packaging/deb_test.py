@@ -19,15 +19,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from harness import Display, wait_until  # noqa: E402
-
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
+from checks import check, outcome  # noqa: E402
 
 
 def run(*command, **options):
@@ -140,8 +132,7 @@ def main():
         left = [path for path in listed if path not in existed_before and os.path.lexists(path)]
         check(not left, "after purge, nothing of the package is left" + (f": {left}" if left else ""))
 
-    print(f"{len(failures)} failed" if failures else "all passed")
-    return 1 if failures else 0
+    return outcome()
 
 
 if __name__ == "__main__":

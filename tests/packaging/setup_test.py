@@ -27,6 +27,8 @@ import sys
 import threading
 import time
 
+from checks import check, outcome
+
 APP_ID = os.environ.get("VELMORA_APP_ID", "ir.corvane.velmora")
 PRODUCT = os.environ.get("VELMORA_PRODUCT", "Velmora")
 VERSION = os.environ.get("VELMORA_VERSION", "1.0.0")
@@ -36,14 +38,6 @@ WEBVIEW2_CLIENT = r"Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9
 BOOTSTRAPPER_PATH = "/MicrosoftEdgeWebview2Setup.exe"
 EXIT_PROGRAM_RUNNING, EXIT_DOWNLOAD_FAILED, EXIT_RUNTIME_FAILED = 3, 4, 5
 
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
 
 
 def windows_path(unix_path):
@@ -428,8 +422,7 @@ def main():
         SCENARIOS[name](prefix, work, env)
     finally:
         prefix.stop()
-    print(f"{len(failures)} failed" if failures else "all passed")
-    return 1 if failures else 0
+    return outcome()
 
 
 if __name__ == "__main__":
