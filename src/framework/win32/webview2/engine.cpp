@@ -28,8 +28,6 @@ void FillParent(EngineCore& core) {
   if (GetClientRect(core.parent, &client)) core.controller->put_Bounds(client);
 }
 
-std::string StartFailure(HRESULT result) { return "WebView2 could not be started: " + DescribeHresult(result); }
-
 // The controller exists: wire everything up, then load the start page.
 HRESULT OnControllerCreated(const WeakCore& weak, HRESULT result, ICoreWebView2Controller* controller) {
   const std::shared_ptr<EngineCore> core = weak.lock();
@@ -103,6 +101,8 @@ void CloseWebView(EngineCore& core) {
   core.environment.reset();
 }
 
+std::string StartFailure(HRESULT result) { return "WebView2 could not be started: " + DescribeHresult(result); }
+
 void FailEngine(EngineCore& core, std::string error) {
   if (core.events.on_failure) core.events.on_failure(std::move(error));
 }
@@ -133,7 +133,7 @@ Result<Engine*> CreateEngine(HWND parent, const std::filesystem::path& profile_d
 
   const HRESULT result = webview2::StartEnvironment(core);
   if (FAILED(result)) {
-    return Error{"WebView2 could not be started: " + webview2::DescribeHresult(result)};
+    return Error{webview2::StartFailure(result)};
   }
   return new Engine{std::move(core)};
 }

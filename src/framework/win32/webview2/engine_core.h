@@ -89,6 +89,8 @@ void DetachPageEvents(EngineCore& core);
 // the current web view; ends the application with `error`.
 HRESULT StartEnvironment(const std::shared_ptr<EngineCore>& core);
 void CloseWebView(EngineCore& core);
+// The text of an engine that could not be started.
+std::string StartFailure(HRESULT result);
 void FailEngine(EngineCore& core, std::string error);
 // Runs `task` from the window's loop, after the current engine callback.
 void Defer(EngineCore& core, std::function<void()> task);

@@ -35,7 +35,7 @@ void RecreateWebView(const std::shared_ptr<EngineCore>& core) {
   core->renderer_reloads.clear();
   CloseWebView(*core);
   const HRESULT result = StartEnvironment(core);
-  if (FAILED(result)) FailEngine(*core, "WebView2 could not be started: " + DescribeHresult(result));
+  if (FAILED(result)) FailEngine(*core, StartFailure(result));
 }
 
 HRESULT OnProcessFailed(const WeakCore& weak, ICoreWebView2ProcessFailedEventArgs* args) {
