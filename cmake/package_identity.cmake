@@ -15,7 +15,7 @@ function(_velmora_read_field file field out)
   set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
 
-set(_velmora_src ${PROJECT_SOURCE_DIR}/src)
+set(_velmora_src ${PROJECT_SOURCE_DIR}/src/shell)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${_velmora_src}/config.cpp ${_velmora_src}/context.cpp ${_velmora_src}/setup.h)
 

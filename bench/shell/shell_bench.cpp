@@ -6,11 +6,11 @@
 #include <cstdlib>
 
 #include "allocation_counter.h"
-#include "assets.h"
+#include "shell/assets.h"
 #include "fake_framework.h"
-#include "link_class.h"
-#include "refresh.h"
-#include "routing.h"
+#include "shell/link_class.h"
+#include "shell/refresh.h"
+#include "shell/routing.h"
 
 namespace velmora {
 namespace {

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "context.h"
+#include "framework/context.h"
 #include "url/url.h"
 
 namespace velmora::framework {

@@ -12,12 +12,12 @@
 #include <utility>
 #include <variant>
 
-#include "config.h"
-#include "context.h"
+#include "shell/config.h"
+#include "shell/context.h"
 #include "framework/framework.h"
-#include "refresh.h"
-#include "setup.h"
-#include "sign_in_flag.h"
+#include "shell/refresh.h"
+#include "shell/setup.h"
+#include "shell/sign_in_flag.h"
 
 namespace velmora {
 namespace {

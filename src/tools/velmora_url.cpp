@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "link_class.h"
+#include "shell/link_class.h"
 #include "lone_surrogates.h"
-#include "routing.h"
+#include "shell/routing.h"
 #include "url/url.h"
 
 namespace {

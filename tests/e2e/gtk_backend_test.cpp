@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "assets.h"
-#include "config.h"
+#include "shell/assets.h"
+#include "shell/config.h"
 #include "framework/framework.h"
 #include "framework/gtk/state.h"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "assets.h"
+#include "shell/assets.h"
 
 namespace velmora {
 namespace {

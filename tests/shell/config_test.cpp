@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "config.h"
-#include "context.h"
+#include "shell/config.h"
+#include "shell/assets.h"
+#include "shell/context.h"
+#include "shell/page_access.h"
 
 namespace velmora {
 namespace {

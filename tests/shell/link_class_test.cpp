@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "link_class.h"
+#include "shell/link_class.h"
 
 namespace velmora {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "page_access.h"
+#include "shell/page_access.h"
 
 namespace velmora {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "fake_framework.h"
-#include "refresh.h"
+#include "shell/refresh.h"
 
 namespace velmora {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "link_class.h"
-#include "routing.h"
+#include "shell/link_class.h"
+#include "shell/routing.h"
 
 namespace velmora {
 namespace {

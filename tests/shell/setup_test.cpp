@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_framework.h"
-#include "setup.h"
+#include "shell/setup.h"
 
 namespace velmora {
 namespace {

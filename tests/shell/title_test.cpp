@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_framework.h"
-#include "setup.h"
-#include "title.h"
+#include "shell/setup.h"
+#include "shell/title.h"
 
 namespace velmora {
 namespace {

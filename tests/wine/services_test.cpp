@@ -9,7 +9,7 @@
 #include <regex>
 #include <stdexcept>
 
-#include "config.h"
+#include "shell/config.h"
 #include "framework/framework.h"
 #include "framework/win32/app.h"
 #include "framework/win32/icon.h"

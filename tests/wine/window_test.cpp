@@ -13,7 +13,7 @@
 #include "framework/win32/app.h"
 #include "framework/win32/icon.h"
 #include "framework/win32/text.h"
-#include "setup.h"
+#include "shell/setup.h"
 #include "test_engine.h"
 #include "wine_test_util.h"
 

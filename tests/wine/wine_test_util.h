@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
+#include "shell/config.h"
 
 namespace velmora::wine_test {
 

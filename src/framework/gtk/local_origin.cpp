@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "assets.h"
+#include "framework/assets.h"
 #include "state.h"
 
 namespace velmora::framework::gtk {

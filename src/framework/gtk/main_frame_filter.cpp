@@ -13,7 +13,7 @@
 #include <system_error>
 #include <utility>
 
-#include "link_class.h"
+#include "shell/link_class.h"
 #include "state.h"
 
 namespace velmora::framework::gtk {

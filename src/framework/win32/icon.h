@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "context.h"
+#include "framework/context.h"
 
 namespace velmora::framework::win32 {
 

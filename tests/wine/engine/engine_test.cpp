@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "assets.h"
-#include "config.h"
+#include "shell/assets.h"
+#include "shell/config.h"
 #include "framework/win32/text.h"
-#include "refresh.h"
-#include "setup.h"
+#include "shell/refresh.h"
+#include "shell/setup.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "assets.h"
+#include "framework/assets.h"
 #include "framework/win32/engine.h"
 #include "framework/win32/webview2/com.h"
 #include "framework/win32/webview2/webview2.h"

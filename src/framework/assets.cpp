@@ -1,4 +1,4 @@
-#include "assets.h"
+#include "framework/assets.h"
 
 #include <brotli/decode.h>
 
@@ -6,15 +6,7 @@
 #include <array>
 #include <memory>
 
-#include "embedded_assets.h"
-
 namespace velmora {
-
-const AssetTable& ShippedAssetTable() {
-  // No content security policy is configured, so no hashes are computed.
-  static const AssetTable table{.entries = EmbeddedAssetEntries(), .page_hashes = {}, .global_hashes = {}};
-  return table;
-}
 
 namespace {
 

@@ -3,13 +3,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <variant>
 #include <vector>
 
-#include "assets.h"
-#include "config.h"
-#include "page_access.h"
+#include "framework/assets.h"
+#include "framework/config.h"
+#include "framework/page_access.h"
 
 namespace velmora {
 
@@ -27,10 +25,5 @@ struct AppContext {
   const AssetTable* assets = nullptr;
   std::optional<Icon> default_window_icon;
 };
-
-// Produces the context on the context-creation thread. Fails with the
-// abort's message when the configured version text does not parse.
-std::variant<AppContext, std::string> MakeAppContext(const ShellConfig& config,
-                                                     std::optional<Icon> default_window_icon);
 
 }  // namespace velmora

@@ -1,4 +1,7 @@
-#include "context.h"
+#include "shell/context.h"
+
+#include "shell/assets.h"
+#include "shell/page_access.h"
 
 namespace velmora {
 

@@ -1,8 +1,8 @@
-#include "routing.h"
+#include "shell/routing.h"
 
 #include <cstdio>
 
-#include "link_class.h"
+#include "shell/link_class.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "framework/framework.h"
-#include "sign_in_flag.h"
+#include "shell/sign_in_flag.h"
 
 namespace velmora {
 

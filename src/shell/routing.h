@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "framework/framework.h"
-#include "sign_in_flag.h"
+#include "shell/sign_in_flag.h"
 #include "url/url.h"
 
 namespace velmora {

@@ -1,7 +1,7 @@
-// The build-time application configuration and package description.
+// The build-time application configuration and package description: the
+// records the framework reads from the application context.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -62,12 +62,5 @@ struct ShellPackage {
   std::string_view description;
   std::string_view package_name;
 };
-
-// The shipped configuration.
-const ShellConfig& ShippedShellConfig();
-
-// Parses a semantic version ("1.0.0", "1.2.3-rc.1+build"); nothing when it
-// does not parse.
-std::optional<SemanticVersion> ParseSemanticVersion(std::string_view text);
 
 }  // namespace velmora

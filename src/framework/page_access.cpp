@@ -1,14 +1,9 @@
-#include "page_access.h"
+#include "framework/page_access.h"
 
 #include <algorithm>
 #include <array>
 
 namespace velmora {
-
-const PageAccessTable& ShippedPageAccessTable() {
-  static const PageAccessTable table{};
-  return table;
-}
 
 namespace {
 

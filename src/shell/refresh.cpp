@@ -1,4 +1,4 @@
-#include "refresh.h"
+#include "shell/refresh.h"
 
 #include <string>
 

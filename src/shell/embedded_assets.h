@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "assets.h"
+#include "shell/assets.h"
 
 namespace velmora {
 

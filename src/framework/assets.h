@@ -1,4 +1,5 @@
-// The embedded local content: Brotli-compressed files keyed by path.
+// Embedded local content: Brotli-compressed files keyed by path, served by the
+// framework at its local origin.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +21,6 @@ struct AssetTable {
   std::span<const std::pair<std::string_view, std::span<const std::string_view>>> page_hashes;
   std::span<const std::string_view> global_hashes;
 };
-
-// The table built from ui/ at compile time.
-const AssetTable& ShippedAssetTable();
 
 // The entry's bytes, decompressed anew on every call; nothing when the key
 // is unknown or the stream does not decode.

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "framework/framework.h"
-#include "sign_in_flag.h"
+#include "shell/sign_in_flag.h"
 
 namespace velmora {
 

@@ -1,10 +1,10 @@
-#include "setup.h"
+#include "shell/setup.h"
 
 #include <utility>
 
-#include "refresh.h"
-#include "routing.h"
-#include "title.h"
+#include "shell/refresh.h"
+#include "shell/routing.h"
+#include "shell/title.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-// The access table for page requests: it grants nothing.
+// The access table for page requests and the check the framework applies.
 #pragma once
 
 #include <map>
@@ -22,9 +22,6 @@ struct PageAccessTable {
   std::map<std::string, std::vector<std::string>, std::less<>> global_scopes;
   bool covers_shell_operations = false;
 };
-
-// The table built into the program: the empty grant.
-const PageAccessTable& ShippedPageAccessTable();
 
 struct PageRequest {
   std::string_view window_label;

@@ -1,4 +1,4 @@
-#include "link_class.h"
+#include "shell/link_class.h"
 
 namespace velmora {
 
