@@ -102,6 +102,23 @@ RunEnd BuildAndRun(AppBuilder builder, AppContext context);
 // data folder joined with the app id. Error text "unknown path".
 Result<std::filesystem::path> LocalDataDirectory(App& app);
 
+// Where the shell's routing sends addresses, told to the backend so that it
+// can guard every path that ends in a hand-over and keep the engine's own
+// filters in step. The navigation and new-window callbacks still decide each
+// address; this only describes their decisions.
+struct RoutingPolicy {
+  std::vector<std::string> window_schemes;     // the main frame may show these ("https")
+  std::vector<std::string> hand_over_hosts;    // hosts of window_schemes handed to the system
+  std::vector<std::string> hand_over_schemes;  // handed to the system as they are ("mailto")
+};
+
+// Whether the policy hands `url` to the system. A host matches with or
+// without the one trailing dot that DNS allows.
+bool HandsOver(const RoutingPolicy& policy, const url::Url& url) noexcept;
+
+// Whether the main frame may show `url`: a window scheme and not handed over.
+bool ShowsInWindow(const RoutingPolicy& policy, const url::Url& url) noexcept;
+
 struct WebViewWindowDescription {
   std::string label;
   url::Url start_url;  // opened as an external address
@@ -110,6 +127,7 @@ struct WebViewWindowDescription {
   LogicalSize min_inner_size;
   bool centered = false;
   std::filesystem::path profile_directory;
+  RoutingPolicy routing;
   NavigationCallback on_navigation;
   NewWindowCallback on_new_window;
   DocumentTitleCallback on_document_title;

@@ -37,4 +37,12 @@ std::string_view LinkClassName(LinkClass link_class) noexcept {
   return "Refused";
 }
 
+framework::RoutingPolicy LinkRoutingPolicy() {
+  return {
+      .window_schemes = {"https"},
+      .hand_over_hosts = {std::string(GoogleAccountsHost), std::string(GoogleConsentHost)},
+      .hand_over_schemes = {"mailto", "tel"},
+  };
+}
+
 }  // namespace velmora

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "framework/framework.h"
 #include "url/url.h"
 
 namespace velmora {
@@ -15,5 +16,8 @@ inline constexpr std::string_view GoogleConsentHost = "consent.google.com";
 bool IsGoogleSignInPage(const url::Url& url) noexcept;
 LinkClass ClassifyLink(const url::Url& url) noexcept;
 std::string_view LinkClassName(LinkClass link_class) noexcept;  // "SignInPage", ...
+
+// The classes above as the framework needs to know them.
+framework::RoutingPolicy LinkRoutingPolicy();
 
 }  // namespace velmora

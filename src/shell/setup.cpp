@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "shell/link_class.h"
 #include "shell/refresh.h"
 #include "shell/routing.h"
 #include "shell/title.h"
@@ -32,6 +33,7 @@ framework::SetupStep SetupStep(SignInHandoffFlag flag) {
         .min_inner_size = kMainWindowMinInnerSize,
         .centered = true,
         .profile_directory = std::move(profile_directory),
+        .routing = LinkRoutingPolicy(),
         .on_navigation = NavigationHandler(share, framework::OpenExternal),
         .on_new_window = NewWindowHandler(share, framework::OpenExternal),
         .on_document_title = DocumentTitleHandler(),

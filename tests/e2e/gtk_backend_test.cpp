@@ -133,6 +133,7 @@ TEST(BuildAndRunInEngine, ASetupErrorEndsTheRunWithNoWindowLeft) {
                                          .inner_size = {400, 300},
                                          .min_inner_size = {100, 100},
                                          .profile_directory = std::filesystem::path(testing::TempDir()) / "setup-error-profile",
+                                         .routing = {},
                                          .on_navigation = {},
                                          .on_new_window = {},
                                          .on_document_title = {}};
@@ -181,6 +182,7 @@ TEST(LocalOriginInEngine, ServesTheFallbackPageByteExactWithoutExtraHeaders) {
         .inner_size = {400, 300},
         .min_inner_size = {100, 100},
         .profile_directory = std::filesystem::path(testing::TempDir()) / "local-origin-profile",
+        .routing = {},
         .on_navigation = [&navigations](const url::Url& url) {
           navigations.emplace_back(url.href());
           return true;
