@@ -394,8 +394,9 @@ TEST(Engine, SignInPagesAreHandedOverByNavigationRedirectAndNewWindow) {
       "navigate https://ACCOUNTS.google.com/o/oauth2/v2/auth?client=1\n"
       "redirect https://example.com/connect https://accounts.google.com/signin\n"
       "open https://consent.google.com/consent?x=1\n"
+      "navigate https://accounts.google.com./signin\n"
       "close\n",
-      3);
+      4);
   SCOPED_TRACE(run.RecordText());
   EXPECT_EQ(run.exit_code, 0u);
   const std::vector<std::string> navigations{
@@ -403,12 +404,15 @@ TEST(Engine, SignInPagesAreHandedOverByNavigationRedirectAndNewWindow) {
       "navigation https://ACCOUNTS.google.com/o/oauth2/v2/auth?client=1 redirected=0 cancel=1",
       "navigation https://example.com/connect redirected=0 cancel=0",
       "navigation https://accounts.google.com/signin redirected=1 cancel=1",
+      // The same host, written with the trailing dot DNS allows.
+      "navigation https://accounts.google.com./signin redirected=0 cancel=1",
   };
   EXPECT_EQ(run.With("navigation "), navigations);
   EXPECT_EQ(run.With("new-window "),
             std::vector<std::string>{"new-window https://consent.google.com/consent?x=1 handled=1 window=0"});
   // Handed over as parsed and serialized again: the host in lower case.
   const std::vector<std::string> handed_over{
+      "https://accounts.google.com./signin",
       "https://accounts.google.com/o/oauth2/v2/auth?client=1",
       "https://accounts.google.com/signin",
       "https://consent.google.com/consent?x=1",
@@ -514,8 +518,12 @@ TEST(Engine, FramesLaunchNothing) {
         "launch tel:+982100000000 origin=https://velmora.example" + std::string(c.launch_ends),
     };
     EXPECT_EQ(run.With("launch "), launches);
-    EXPECT_EQ(run.With("frame-navigation "),
-              std::vector<std::string>{"frame-navigation https://accounts.google.com/gsi/button cancel=0"});
+    const std::vector<std::string> frame_navigations{
+        "frame-navigation mailto:a@x.example cancel=0",
+        "frame-navigation tel:+982100000000 cancel=0",
+        "frame-navigation https://accounts.google.com/gsi/button cancel=0",
+    };
+    EXPECT_EQ(run.With("frame-navigation "), frame_navigations);
     EXPECT_EQ(run.handed_over, std::vector<std::string>{"mailto:b@x.example"});
     EXPECT_EQ(run.error_output, "");
   }

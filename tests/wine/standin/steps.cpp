@@ -10,7 +10,8 @@
 //   frame-navigate <uri>    a frame loads (FrameNavigationStarting)
 //   frame-launch <origin> <uri>
 //                           a frame's link to an external scheme after a
-//                           click (LaunchingExternalUriScheme, the frame's
+//                           click (FrameNavigationStarting, then
+//                           LaunchingExternalUriScheme with the frame's
 //                           origin as InitiatingOrigin; the runtime's prompt
 //                           unless cancelled)
 //   download <uri>          the page starts a download (DownloadStarting)
@@ -150,7 +151,10 @@ void Run(const Step& step) {
   } else if (step.verb == "frame-navigate") {
     controller->webview().RaiseFrameNavigationStarting(Utf16(step.argument));
   } else if (step.verb == "frame-launch") {
+    // The frame's navigation starts; the runtime then finds an external
+    // scheme and asks before launching it.
     const auto [origin, uri] = Split(step.argument);
+    controller->webview().RaiseFrameNavigationStarting(Utf16(uri));
     controller->webview().RaiseLaunchingExternalUriScheme(Utf16(origin), Utf16(uri));
   } else if (step.verb == "download") {
     controller->webview().RaiseDownloadStarting(Utf16(step.argument));
