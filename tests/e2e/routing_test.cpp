@@ -136,6 +136,44 @@ TEST(RoutingTable, RulesAreWrittenAsWebKitReadsThem) {
             R"("action":{"type":"block"}}])");
 }
 
+// The gate on a window record of its own: no engine needed.
+TEST(HandOverGate, OnePermitAtStartAndOnePerInputUsedOnlyByHandOvers) {
+  WebViewWindow window;
+  window.routing = LinkRoutingPolicy();
+  std::vector<std::string> asked;
+  window.on_navigation = [&asked](const url::Url& url) {
+    asked.emplace_back(url.href());
+    return ClassifyLink(url) == LinkClass::InApp;
+  };
+  window.on_new_window = [&asked](url::Url url, WindowFeatures) {
+    asked.emplace_back(url.href());
+    return NewWindowAnswer::Deny;
+  };
+  const url::Url sign_in = *url::Parse("https://accounts.google.com./signin");
+  const url::Url tel = *url::Parse("tel:+98211234");
+  const url::Url page = *url::Parse("https://app.velmora.ir/next");
+  const url::Url refused = *url::Parse("http://app.velmora.ir/");
+
+  EXPECT_FALSE(AskNavigation(window, sign_in));  // the permit of the start
+  EXPECT_FALSE(AskNavigation(window, sign_in));  // held back: the callback is not asked
+  EXPECT_FALSE(AskNewWindow(window, tel));
+  EXPECT_TRUE(AskNavigation(window, page));      // no hand-over: no permit needed
+  EXPECT_FALSE(AskNavigation(window, refused));
+  NoteUserInput(window);
+  NoteUserInput(window);                         // inputs do not add up
+  EXPECT_FALSE(AskNewWindow(window, tel));
+  EXPECT_FALSE(AskNavigation(window, sign_in));
+  EXPECT_EQ(asked, (std::vector<std::string>{"https://accounts.google.com./signin", "https://app.velmora.ir/next",
+                                             "http://app.velmora.ir/", "tel:+98211234"}));
+  // A document on its way in is never handed over, permit or not.
+  NoteUserInput(window);
+  asked.clear();
+  EXPECT_FALSE(MayShow(window, sign_in));
+  EXPECT_TRUE(MayShow(window, page));
+  EXPECT_EQ(asked, std::vector<std::string>{"https://app.velmora.ir/next"});
+  EXPECT_TRUE(window.hand_over_permit);
+}
+
 // --- In the engine: these need a display. ----------------------------------
 
 // A document that the callback lets in at its response but not once it has

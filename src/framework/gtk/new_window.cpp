@@ -119,9 +119,9 @@ void OnPopupReady(WebKitWebView* popup, gpointer data) {
 }
 
 // A related web view for an allowed request: the page's opener stays linked.
-// It gets content of its own, so that nothing of it reports into the
-// window's routing, with the window's main-frame filter: its top frame
-// shows no sign-in page either.
+// It gets user content of its own, so that nothing in it reports into the
+// window's routing; the window's main-frame filter goes with it, so its top
+// frame shows no sign-in page either.
 WebKitWebView* NewPopup(WebViewWindow& window) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   if (window.main_frame_filter != nullptr) {

@@ -11,6 +11,7 @@
 
 #include "framework/assets.h"
 #include "framework/framework.h"
+#include "framework/reload_budget.h"
 #include "framework/win32/engine.h"
 #include "framework/win32/webview2/com.h"
 #include "framework/win32/webview2/webview2.h"
@@ -48,10 +49,10 @@ struct EngineCore {
 
   // The window was activated before the controller existed.
   bool focus_pending = false;
-  // Recovery from engine process failures (process_failed.cpp): when the
-  // page was last reloaded after a renderer failure, and when the web view
-  // was last made again after the browser process exited (0: never).
-  std::vector<ULONGLONG> renderer_reloads;
+  // Recovery from engine process failures (process_failed.cpp): the page's
+  // reloads after renderer failures, and when the web view was last made
+  // again after the browser process exited (0: never).
+  framework::CrashReloadBudget renderer_reloads;
   ULONGLONG recreated_at = 0;
   // "Unresponsive" reports since the page last loaded or was reloaded.
   int unresponsive_reports = 0;

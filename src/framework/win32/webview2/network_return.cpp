@@ -47,27 +47,11 @@ std::map<UINT_PTR, WeakCore>& RetryTimers() {
 
 }  // namespace
 
-class ConnectivitySink final : public INetworkListManagerEvents {
+class ConnectivitySink final : public ComObject<INetworkListManagerEvents, IID_INetworkListManagerEvents> {
  public:
   ConnectivitySink(HWND window, std::shared_ptr<std::atomic<bool>> changed)
       : window_(window), changed_(std::move(changed)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, IID_INetworkListManagerEvents) || IsEqualIID(iid, IID_IUnknown)) {
-      *object = static_cast<INetworkListManagerEvents*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE ConnectivityChanged(NLM_CONNECTIVITY) override {
     changed_->store(true);
     PostMessageW(window_, framework::win32::kEngineTaskMessage, 0, 0);
@@ -75,11 +59,10 @@ class ConnectivitySink final : public INetworkListManagerEvents {
   }
 
  private:
-  ~ConnectivitySink() = default;
+  ~ConnectivitySink() override = default;
 
   HWND window_;
   std::shared_ptr<std::atomic<bool>> changed_;
-  std::atomic<ULONG> references_{1};
 };
 
 namespace {
