@@ -5,6 +5,7 @@
 #   asan           unit and conformance under ASan + UBSan, and a bounded fuzzing run
 #   windows-release  the Windows release (WebView2 SDK restored from NuGet) and its
 #                    setup program, and their tests under Wine (label wine)
+#   build/release    the zip, the setup and the Debian package with their SHA256SUMS
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -54,3 +55,6 @@ cmake --build --preset windows-release -j "$jobs"
 cmake --build --preset windows-release --target velmora_setup
 cmake --build --preset windows-release-tests -j "$jobs"
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset windows-release -L wine
+
+section "release folder"
+scripts/collect-release.sh build/release
