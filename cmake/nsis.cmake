@@ -14,7 +14,8 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/identity.nsh.in
                ${CMAKE_BINARY_DIR}/packaging/identity.nsh @ONLY)
 
 # The setup's pictures, drawn from the application icon by the icon script.
-set(VELMORA_SETUP_PICTURES ${CMAKE_BINARY_DIR}/packaging/setup-welcome.bmp ${CMAKE_BINARY_DIR}/packaging/setup-header.bmp)
+set(VELMORA_SETUP_PICTURES ${CMAKE_BINARY_DIR}/packaging/setup-welcome.bmp ${CMAKE_BINARY_DIR}/packaging/setup-header.bmp
+    CACHE INTERNAL "The setup's welcome/finish and header pictures")
 add_custom_command(
   OUTPUT ${VELMORA_SETUP_PICTURES}
   COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-icons.py --setup-pictures ${CMAKE_BINARY_DIR}/packaging

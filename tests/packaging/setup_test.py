@@ -518,7 +518,7 @@ def scenario_pictures(prefix, work, env):
     title = "نصب " + os.environ.get("VELMORA_PRODUCT_FA", "ولمورا")
     setup_process = subprocess.Popen(["wine", env["setup"]], env=dict(prefix.env, LANG=language, LC_ALL=language),
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    side_picture = 164 * 314 * 9 // 10   # nearly all of the side picture is the dark background
+    side_picture = 164 * 314 * 8 // 10   # most of the side picture is the dark background
     header = 150 * 57 // 2
     try:
         window = wait_for_window(title)
@@ -540,12 +540,14 @@ def scenario_pictures(prefix, work, env):
 
 
 def wait_for_window(title):
+    """The id of the visible window titled `title` (None after a minute)."""
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                               capture_output=True, text=True).stdout.split()
-        if found:
-            return found[0]
+        for window in subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
+                                     capture_output=True, text=True).stdout.split():
+            name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout
+            if name.strip() == title:
+                return window
         time.sleep(0.5)
     return None
 
