@@ -13,7 +13,7 @@ mkdir -p "$folder"
 cd "$folder"
 umask 077
 
-openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 30 -sha256 \
+openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 3650 -sha256 \
   -subj "/O=Velmora Test/CN=Velmora Test Code Signing CA" \
   -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
 cat > leaf.ext <<'EXT'
@@ -23,7 +23,7 @@ extendedKeyUsage=codeSigning
 EXT
 leaf() {  # name subject
   openssl req -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "$2" 2>/dev/null
-  openssl x509 -req -in "$1.csr" -CA ca.pem -CAkey ca.key -CAcreateserial -days 30 -sha256 \
+  openssl x509 -req -in "$1.csr" -CA ca.pem -CAkey ca.key -CAcreateserial -days 3650 -sha256 \
     -extfile leaf.ext -out "$1.pem" 2>/dev/null
   rm -f "$1.csr"
 }

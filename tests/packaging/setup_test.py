@@ -414,7 +414,8 @@ def setup_window_titles(prefix, setup, language, expected):
 
 def scenario_upgrade(prefix, work, env):
     prefix.reg_add(rf"HKCU\Software\{WEBVIEW2_CLIENT}", "pv", "120.0.2210.91")
-    check(prefix.setup(env["old_setup"]) == 0, "the older build installs")
+    status = prefix.setup(env["old_setup"])
+    check(status == 0, f"the older build installs (exit {status})")
     check(prefix.reg_values(UNINSTALL_KEY).get("DisplayVersion") == "0.9.0", "its entry says 0.9.0")
     check(read(os.path.join(prefix.install_dir, PROGRAM)) == read(env["old_program"]), "its program is installed")
     check(prefix.setup(env["setup"]) == 0, "the new build installs over it")
