@@ -6,7 +6,8 @@
 #   windows  the cross toolchain and Wine for the Windows build and its tests,
 #            NSIS for its setup program and Pillow with fonts for its pictures,
 #            osslsigncode for Authenticode signatures, and the WebView2 SDK
-#            from NuGet (scripts/restore-webview2-sdk.sh)
+#            from NuGet (scripts/restore-webview2-sdk.sh, with the .NET SDK
+#            when installed)
 set -euo pipefail
 
 linux_packages=(
@@ -46,13 +47,19 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+if ! command -v node >/dev/null 2>&1; then missing+=(nodejs npm); fi
 if [ ${#missing[@]} -gt 0 ]; then
+  # A fresh machine's package lists may be empty or stale.
   "${sudo[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-if ! command -v node >/dev/null 2>&1; then
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends nodejs npm
-fi
 for group in "$@"; do
-  if [ "$group" = windows ]; then "$(dirname "$0")/restore-webview2-sdk.sh" >/dev/null; fi
+  [ "$group" = windows ] || continue
+  # The .NET SDK is not in Debian; without it the WebView2 SDK can only be
+  # used once restored, and scripts/test.sh skips the Windows build.
+  if command -v dotnet >/dev/null 2>&1; then
+    "$(dirname "$0")/restore-webview2-sdk.sh" >/dev/null
+  elif ! "$(dirname "$0")/restore-webview2-sdk.sh" >/dev/null 2>&1; then
+    echo "install-deps.sh: dotnet not found: the WebView2 SDK is not restored (the .NET SDK is not in Debian; README.md, Quick start)" >&2
+  fi
 done

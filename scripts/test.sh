@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs everything the tests need, builds every preset and runs every test:
-#   default        unit, conformance (URL data in ../shared/wpt) and e2e (real WebKitGTK under Xvfb);
+#   default        unit, conformance (URL data in tests/url/wpt) and e2e (real WebKitGTK under Xvfb);
 #                  the Debian package, checked and installed on this machine (label package)
 #   asan           unit and conformance under ASan + UBSan, and a bounded fuzzing run
 #   windows-release  the Windows release (WebView2 SDK restored from NuGet) and its
-#                    setup program, and their tests under Wine (label wine)
+#                    setup program, and their tests under Wine (label wine);
+#                    skipped, and said so last, without the .NET SDK (`dotnet`),
+#                    which fails the run under CI (CI=true)
 #   build/release    the zip, the setup and the Debian package with their SHA256SUMS
+#                    (after the Windows build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -49,12 +52,24 @@ rm -f "$corpus.log"
 rm -rf "$corpus"
 
 section "windows-release: WebView2 SDK, build and Wine tests"
-scripts/restore-webview2-sdk.sh
-cmake --preset windows-release
-cmake --build --preset windows-release -j "$jobs"
-cmake --build --preset windows-release --target velmora_setup
-cmake --build --preset windows-release-tests -j "$jobs"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset windows-release -L wine
+# The WebView2 SDK comes from NuGet through the .NET SDK, which is not in
+# Debian: without it (and no SDK restored before) the Windows build is
+# skipped, said last, and a failure under CI.
+if command -v dotnet >/dev/null 2>&1 || scripts/restore-webview2-sdk.sh >/dev/null 2>&1; then
+  scripts/restore-webview2-sdk.sh
+  cmake --preset windows-release
+  cmake --build --preset windows-release -j "$jobs"
+  cmake --build --preset windows-release --target velmora_setup
+  cmake --build --preset windows-release-tests -j "$jobs"
+  xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset windows-release -L wine
 
-section "release folder"
-scripts/collect-release.sh build/release
+  section "release folder"
+  scripts/collect-release.sh build/release
+else
+  windows_skipped="no dotnet to restore the WebView2 SDK with (the .NET SDK is not in Debian: README.md, Quick start)"
+fi
+
+if [ -n "${windows_skipped:-}" ]; then
+  echo "test.sh: SKIPPED the Windows build and its Wine tests: $windows_skipped"
+  if [ "${CI:-}" = true ]; then exit 1; fi
+fi

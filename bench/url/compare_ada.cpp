@@ -74,7 +74,7 @@ bool ParseAda(const Case& c) {
 template <bool (*ParseOne)(const Case&)>
 void ParseAll(benchmark::State& state, const std::vector<Case>& cases) {
   if (cases.empty()) {
-    state.SkipWithError("no inputs (WPT data not found under VELMORA_SHARED_DIR)");
+    state.SkipWithError("no inputs (WPT data not found in tests/url/wpt)");
     return;
   }
   const std::size_t calls = velmora::bench::AllocationCount();

@@ -39,7 +39,7 @@ std::vector<Case> Parsed(const std::vector<velmora::bench::UrlInput>& inputs) {
 
 void ParseAll(benchmark::State& state, const std::vector<Case>& cases) {
   if (cases.empty()) {
-    state.SkipWithError("no inputs (WPT data not found under VELMORA_SHARED_DIR)");
+    state.SkipWithError("no inputs (WPT data not found in tests/url/wpt)");
     return;
   }
   // Allocations of one pass, outside the timed loop.

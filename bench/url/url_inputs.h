@@ -22,9 +22,9 @@ struct UrlInput {
   std::optional<std::string> base;
 };
 
-// Empty when the WPT data is not under VELMORA_SHARED_DIR.
+// Empty when the WPT data in tests/url/wpt/ cannot be read.
 inline std::vector<UrlInput> WptUrlInputs() {
-  std::ifstream file(std::string(VELMORA_SHARED_DIR) + "/wpt/urltestdata.json", std::ios::binary);
+  std::ifstream file(std::string(VELMORA_WPT_DIR) + "/urltestdata.json", std::ios::binary);
   if (!file) return {};
   std::ostringstream text;
   text << file.rdbuf();

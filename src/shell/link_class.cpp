@@ -9,9 +9,11 @@ namespace velmora {
 bool IsGoogleSignInPage(const url::Url& url) noexcept {
   if (url.scheme() != "https") return false;
   if (!url.has_host()) return false;
-  // Exact match over the whole host: a sub-domain, a trailing dot or a
-  // look-alike is an ordinary https host.
-  const std::string_view host = url.host();
+  // Exact match over the whole host, but for the one trailing dot that
+  // names the same DNS host ("accounts.google.com." loads Google's sign-in
+  // all the same): a sub-domain or a look-alike is an ordinary https host.
+  std::string_view host = url.host();
+  if (host.size() > 1 && host.back() == '.') host.remove_suffix(1);
   return host == GoogleConsentHost || host == GoogleAccountsHost;
 }
 

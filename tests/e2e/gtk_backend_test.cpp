@@ -208,7 +208,8 @@ TEST(LocalOriginInEngine, ServesTheFallbackPageByteExactWithoutExtraHeaders) {
   ASSERT_TRUE(std::holds_alternative<Closed>(end));
   ASSERT_FALSE(titles.empty()) << "the local page never loaded";
   EXPECT_EQ(titles.front(), "ولمورا | Velmora");
-  EXPECT_EQ(navigations, std::vector<std::string>{"velmora://localhost/index.html"});
+  // Asked at its response and again once it has committed.
+  EXPECT_EQ(navigations, (std::vector<std::string>{"velmora://localhost/index.html", "velmora://localhost/index.html"}));
 
   ASSERT_TRUE(probe.starts_with("probe|")) << probe;
   // Status, the response's header names, and the status of an unknown key.

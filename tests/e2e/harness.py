@@ -39,6 +39,7 @@ SERVICE_PORT = 8443  # the port of the test build's start URL
 SIGN_IN_HOSTS = ("accounts.google.com", "consent.google.com")
 MAIN_TITLE = "ولمورا | Velmora"
 TIMEOUT = 30.0
+BIG_LINK_SPOT = (300, 200)  # inside addBigLink's link (common.js)
 
 
 def run(command, **kwargs):
@@ -53,6 +54,13 @@ def wait_until(predicate, timeout=TIMEOUT, interval=0.1, what="condition"):
             return value
         time.sleep(interval)
     raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}")
+
+
+def sign_in_host(name):
+    """The sign-in host that `name` names (with or without the one trailing
+    dot of DNS), or None."""
+    name = name[:-1] if name.endswith(".") else name
+    return name if name.lower() in SIGN_IN_HOSTS else None
 
 
 def skip_reason():
@@ -237,7 +245,7 @@ class Service:
                                b"{frame: 'sign-in', href: location.href}, '*')</script>")
 
             def do_GET(self):
-                host = self.headers.get("Host", "").split(":")[0]
+                host = sign_in_host(self.headers.get("Host", "").split(":")[0]) or ""
                 if host in SIGN_IN_HOSTS:
                     self.answer_sign_in_host(host)
                     return
@@ -276,7 +284,7 @@ class Service:
                     self.send(200, body, kind)
 
             def do_POST(self):
-                host = self.headers.get("Host", "").split(":")[0]
+                host = sign_in_host(self.headers.get("Host", "").split(":")[0]) or ""
                 length = int(self.headers.get("Content-Length", "0"))
                 body = self.rfile.read(length)
                 if host in SIGN_IN_HOSTS:
@@ -512,6 +520,10 @@ class ShellTestCase(unittest.TestCase):
         for number in range(1, count + 1):
             self.service.wait_report("awaiting-click", number)
             self.click_page(window)
+
+    def click_big_link(self, window):
+        """Clicks the link that addBigLink (common.js) lays over the page's top-left."""
+        self.click_page(window, BIG_LINK_SPOT)
 
     def handed_over(self):
         with open(self.handed_over_log) as log:

@@ -47,44 +47,61 @@ class StartAndClose(ShellTestCase):
 
 
 class Routing(ShellTestCase):
-    HANDOVERS = """
-    (async () => {
-      await gate("go");
-      location.href = "mailto:someone@example.com?subject=Velmora";
-      await sleep(300);
-      await userClick(() => window.open("tel:+982112345678"));
-      await sleep(300);
-      clickLink("https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e&via=link");
-      await sleep(300);
-      clickLink("https://ACCOUNTS.Google.COM:443/ServiceLogin?via=capitals");
-      await sleep(300);
-      location.href = "/redirect-signin";
-      await sleep(1000);
-      await userClick(() => window.open("https://consent.google.com/ml?via=window-open"));
-      await sleep(300);
-      await userClick(() => clickLink("mailto:blank-target@example.com", "_blank"));
-      await sleep(1000);
-      report("still-here", { href: location.href });
-    })();
-    """
+    # Each hand-over after a click of the user: the click lets one through.
+    # (page action, the text handed to the system)
+    HANDOVERS = [
+        ('location.href = "mailto:someone@example.com?subject=Velmora"',
+         "mailto:someone@example.com?subject=Velmora"),
+        ('window.open("tel:+982112345678")', "tel:+982112345678"),
+        ('clickLink("https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e&via=link")',
+         "https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e&via=link"),
+        ('clickLink("https://ACCOUNTS.Google.COM:443/ServiceLogin?via=capitals")',
+         "https://accounts.google.com/ServiceLogin?via=capitals"),
+        # The sign-in host with the trailing dot that DNS allows.
+        ('clickLink("https://accounts.google.com./signin?via=trailing-dot")',
+         "https://accounts.google.com./signin?via=trailing-dot"),
+        ('location.href = "/redirect-signin"',
+         "https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e&redirect=302"),
+        ('window.open("https://consent.google.com./ml?via=window-open")',
+         "https://consent.google.com./ml?via=window-open"),
+        ('clickLink("mailto:blank-target@example.com", "_blank")', "mailto:blank-target@example.com"),
+    ]
+
+    @staticmethod
+    def clicked_steps(actions, then=""):
+        """A scenario that runs each action in a click of the user, in turn,
+        and then the script `then`."""
+        steps = ",\n".join(f"() => {{ {action}; }}" for action in actions)
+        return """
+        (async () => {
+          const steps = [%s];
+          for (const step of steps) {
+            await userClick(step);
+            // A load that the window holds back stops the page's requests
+            // in flight: the next report waits for it.
+            await sleep(1000);
+          }
+          report("still-here", { href: location.href });
+          %s
+        })();
+        """ % (steps, then)
+
+    def click_each_and_wait(self, window, expected):
+        for count in range(1, len(expected) + 1):
+            self.service.wait_report("awaiting-click", count)
+            self.click_page(window)
+            self.wait_handed_over(count)
 
     def test_handovers_reach_the_default_handler_and_the_page_stays(self):
-        shell = self.start_shell(self.HANDOVERS)
+        shell = self.start_shell(self.clicked_steps(action for action, _ in self.HANDOVERS))
         window = shell.window()
         self.service.wait_report("loaded")
-        self.service.release("go")
-        self.click_when_asked(window, 3)
+        expected = [text for _, text in self.HANDOVERS]
+        self.click_each_and_wait(window, expected)
         still = self.service.wait_report("still-here")
         self.assertEqual(still["data"]["href"], f"{ORIGIN}/index.html")
-        self.assertEqual(self.handed_over(), [
-            "mailto:someone@example.com?subject=Velmora",
-            "tel:+982112345678",
-            "https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e&via=link",
-            "https://accounts.google.com/ServiceLogin?via=capitals",
-            "https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e&redirect=302",
-            "https://consent.google.com/ml?via=window-open",
-            "mailto:blank-target@example.com",
-        ])
+        self.assertEqual(self.handed_over(), expected)
+        self.assertEqual(self.service.sign_in_requests, [], "a request reached a sign-in host")
         self.assertEqual(self.service.kinds().count("loaded"), 1, "the page was reloaded")
         self.assertEqual(self.display.windows_of(shell.pid), [window], "a window opened")
         self.assertEqual(shell.stderr_text(), "")
@@ -125,7 +142,18 @@ class Routing(ShellTestCase):
         wait_until(lambda: self.display.window_name(window) == "Second page", what="the second page's title")
         self.assertEqual(shell.stderr_text(), "")
 
-    MAIN_FRAME_PATHS = """
+    # However the main frame is sent away, each after a click of the user.
+    MAIN_FRAME_PATHS = [
+        ('submit("get", "https://accounts.google.com/signin/v2")',
+         "https://accounts.google.com/signin/v2?via=form-get"),
+        ('submit("post", "https://accounts.google.com/signin/post")', "https://accounts.google.com/signin/post"),
+        ('refresh("0;url=https://consent.google.com/ml?via=meta-refresh")',
+         "https://consent.google.com/ml?via=meta-refresh"),
+        # A redirect chain is handed over at its first sign-in address.
+        ('location.href = "/chain-start"', "https://accounts.google.com/chain-first?step=1"),
+        ('location.href = "/redirect-mailto"', "mailto:redirected@example.com"),
+    ]
+    FORMS_AND_REFRESH = """
     window.sameDocument = "kept";
     const submit = (method, action) => {
       const form = document.createElement("form");
@@ -139,49 +167,40 @@ class Routing(ShellTestCase):
       form.submit();
       form.remove();
     };
-    (async () => {
-      await gate("go");
-      submit("get", "https://accounts.google.com/signin/v2");
-      await sleep(500);
-      submit("post", "https://accounts.google.com/signin/post");
-      await sleep(500);
-      const refresh = document.createElement("meta");
-      refresh.httpEquiv = "refresh";
-      refresh.content = "0;url=https://consent.google.com/ml?via=meta-refresh";
-      document.head.appendChild(refresh);
-      await sleep(1000);
-      refresh.remove();
-      location.href = "/chain-start";
-      await sleep(1000);
-      location.href = "/redirect-mailto";
-      await sleep(1000);
+    const refresh = (content) => {
+      const meta = document.createElement("meta");
+      meta.httpEquiv = "refresh";
+      meta.content = content;
+      document.head.appendChild(meta);
+      setTimeout(() => meta.remove(), 1000);
+    };
+    """
+    ABOUT_BLANK_AND_POST = """
+      await gate("blank");
       location.href = "about:blank";
       await sleep(500);
       window.open("about:blank", "_self");
       await sleep(500);
       clickLink("about:blank#top");
       await sleep(500);
-      report("still-here", { href: location.href, same: window.sameDocument });
+      report("blank-tried", { href: location.href, same: window.sameDocument });
       await gate("post");
       submit("post", "/second.html");
-    })();
     """
 
     def test_every_main_frame_path_is_routed_before_any_request_leaves(self):
-        shell = self.start_shell(self.MAIN_FRAME_PATHS)
+        actions = [action for action, _ in self.MAIN_FRAME_PATHS]
+        shell = self.start_shell(self.FORMS_AND_REFRESH + self.clicked_steps(actions, self.ABOUT_BLANK_AND_POST))
+        window = shell.window()
         self.service.wait_report("loaded")
-        self.service.release("go")
-        still = self.service.wait_report("still-here")["data"]
+        expected = [text for _, text in self.MAIN_FRAME_PATHS]
+        self.click_each_and_wait(window, expected)
+        self.service.wait_report("still-here")
+        self.service.release("blank")
         # The same document: about:blank never replaced it.
-        self.assertEqual(still, {"href": f"{ORIGIN}/index.html", "same": "kept"})
-        self.assertEqual(self.handed_over(), [
-            "https://accounts.google.com/signin/v2?via=form-get",
-            "https://accounts.google.com/signin/post",
-            "https://consent.google.com/ml?via=meta-refresh",
-            # A redirect chain is handed over at its first sign-in address.
-            "https://accounts.google.com/chain-first?step=1",
-            "mailto:redirected@example.com",
-        ])
+        self.assertEqual(self.service.wait_report("blank-tried")["data"],
+                         {"href": f"{ORIGIN}/index.html", "same": "kept"})
+        self.assertEqual(self.handed_over(), expected)
         self.assertEqual(self.service.sign_in_requests, [], "a request reached a sign-in host")
         self.assertEqual(self.service.kinds().count("loaded"), 1, "the page was reloaded")
         # A form posted to an https page loads in the window.
@@ -193,17 +212,21 @@ class Routing(ShellTestCase):
 
     REQUESTS_IN_FLIGHT = """
     (async () => {
+      addBigLink("https://accounts.google.com/signin?via=link-during-fetch");
       await gate("go");
       const slow = fetch("/slow").then((response) => response.text(), (error) => "failed: " + error);
-      clickLink("https://accounts.google.com/signin?via=link-during-fetch");
+      report("fetching");
       report("fetched", { body: await slow });
     })();
     """
 
-    def test_a_link_handed_over_leaves_the_page_requests_in_flight_alone(self):
-        self.start_shell(self.REQUESTS_IN_FLIGHT)
+    def test_a_link_the_user_follows_is_decided_before_the_page_requests_in_flight_stop(self):
+        shell = self.start_shell(self.REQUESTS_IN_FLIGHT)
+        window = shell.window()
         self.service.wait_report("loaded")
         self.service.release("go")
+        self.service.wait_report("fetching")
+        self.click_big_link(window)
         self.assertEqual(self.service.wait_report("fetched")["data"], {"body": "slow"})
         self.assertEqual(self.handed_over(), ["https://accounts.google.com/signin?via=link-during-fetch"])
         self.assertEqual(self.service.sign_in_requests, [])
@@ -306,6 +329,104 @@ class Routing(ShellTestCase):
         self.assertEqual(self.display.windows_of(shell.pid), [window])
 
 
+class Gate(ShellTestCase):
+    """A hand-over needs the user's hand: one after start, then one for each
+    click or key press in the window. Nothing a page or its frames write
+    stands in for it."""
+
+    THIRD_PARTY = f"https://{SERVICE_HOST}"  # port 443: another origin than the page's
+    SCENARIO = """
+    window.sameDocument = "kept";
+    (async () => {
+      const frame = (top, position) => {
+        const element = document.createElement("iframe");
+        element.src = "%(third)s/frame.html" + (top ? "?top=" + encodeURIComponent(top) : "");
+        Object.assign(element.style, { position: "fixed", right: "0", width: "400px", height: "250px",
+                                       border: "0", background: "#eee", ...position });
+        document.body.appendChild(element);
+        return element;
+      };
+      frame("https://accounts.google.com/signin?via=frame-top", { top: "0" });
+      frame("tel:+982100000099", { top: "300px" });
+      const forger = frame(null, { top: "780px", width: "100px", height: "100px" });
+      addBigLink("data:text/html,<p>data</p>");
+      await gate("forge");
+      // The page forges what once stood for the user's click or form: a
+      // synthetic click on its own links, a form's data without submission;
+      // its third-party frame then follows the same addresses.
+      await sleep(1000);  // the frames load
+      const third = forger.contentWindow;
+      for (const href of ["mailto:forged@example.com", "tel:+982100000001",
+                          "https://accounts.google.com/signin?via=forged-click"]) {
+        const link = document.createElement("a");
+        link.href = href;
+        link.addEventListener("click", (event) => event.preventDefault());
+        document.body.appendChild(link);
+        link.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));
+        third.postMessage({ link: href }, "*");
+        await sleep(300);
+      }
+      const form = document.createElement("form");
+      document.body.appendChild(form);
+      new FormData(form);
+      third.postMessage({ form: "https://accounts.google.com/signin" }, "*");
+      await sleep(300);
+      new FormData(form);
+      third.postMessage({ form: "mailto:forged-form@example.com" }, "*");
+      await sleep(1500);
+      report("forged");
+      // The user clicks the data: link; then a script tries it again.
+      await gate("data");
+      location.href = "data:text/html,<p>data</p>";
+      await sleep(1000);
+      report("data-tried", { href: location.href, same: window.sameDocument });
+      // No input at all: a script loop of telephone addresses.
+      await gate("loop");
+      let number = 0;
+      const loop = setInterval(() => { location.href = "tel:+98210000" + String(number++).padStart(3, "0"); }, 200);
+      await sleep(4000);
+      clearInterval(loop);
+      report("looped", { tries: number, href: location.href });
+    })();
+    """ % {"third": THIRD_PARTY}
+
+    SIGN_IN_FRAME_SPOT = (1160, 125)
+    TEL_FRAME_SPOT = (1160, 425)
+
+    def test_one_hand_over_per_input_whatever_the_page_and_its_frames_do(self):
+        shell = self.start_shell(self.SCENARIO)
+        window = shell.window()
+        self.service.wait_report("loaded")
+        self.service.release("forge")
+        self.service.wait_report("forged")
+        self.assertEqual(self.handed_over(), [], "a forged report handed a frame's address over")
+
+        self.click_big_link(window)
+        time.sleep(1.0)
+        self.service.release("data")
+        self.assertEqual(self.service.wait_report("data-tried")["data"],
+                         {"href": f"{ORIGIN}/index.html", "same": "kept"})
+        self.assertEqual(self.handed_over(), [])
+
+        self.service.release("loop")
+        looped = self.service.wait_report("looped")["data"]
+        self.assertGreaterEqual(looped["tries"], 10)
+        self.assertEqual(looped["href"], f"{ORIGIN}/index.html")
+        self.assertEqual(self.handed_over(), ["tel:+98210000000"])
+
+        # One click in each frame, whose script then sets top.location thrice.
+        for spot, count in ((self.SIGN_IN_FRAME_SPOT, 1), (self.TEL_FRAME_SPOT, 2)):
+            self.click_page(window, spot)
+            self.service.wait_report("frame-sent-top", count)
+            time.sleep(0.5)
+        self.assertEqual(self.handed_over(), ["tel:+98210000000",
+                                              "https://accounts.google.com/signin?via=frame-top",
+                                              "tel:+982100000099"])
+        self.assertNotIn(("GET", "accounts.google.com", "/signin?via=frame-top"), self.service.sign_in_requests)
+        self.assertEqual(self.service.kinds().count("loaded"), 1, "the page was reloaded")
+        self.assertEqual(shell.stderr_text(), "")
+
+
 class Frames(ShellTestCase):
     FRAMES = """
     window.secretaryRefreshStatus = async () => { report("refresh"); };
@@ -398,7 +519,8 @@ class FocusRefresh(ShellTestCase):
     (async () => {
       await gate("sign-in");
       await userClick(() => window.open("https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e"));
-      clickLink("https://consent.google.com/ml?second=1");
+      await userClick(() => clickLink("https://consent.google.com/ml?second=1"));
+      await sleep(1000);  // the held-back load stops the page's requests
       report("handed-over");
     })();
     """
@@ -414,7 +536,7 @@ class FocusRefresh(ShellTestCase):
         self.assertEqual(self.service.reports_of("refresh"), [])
 
         self.service.release("sign-in")
-        self.click_when_asked(window, 1)
+        self.click_when_asked(window, 2)
         self.service.wait_report("handed-over")
         self.wait_handed_over(2)
         self.focus_out_and_in(window)

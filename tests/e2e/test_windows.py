@@ -20,21 +20,7 @@ ORIGIN = f"https://{SERVICE_HOST}:{SERVICE_PORT}"
 FILES_PORT = 8444        # https, serves attachments
 PLAIN_HTTP_PORT = 8080   # http, serves attachments too
 
-# The page's scenario helper (clickActions and userClick are in common.js):
-CLICKS = """
-// A link over the top-left quarter of the page, for middle and Ctrl clicks
-// and the context menu; plain clicks go to the other half.
-window.addBigLink = (href) => {
-  const link = document.createElement("a");
-  link.href = href;
-  link.textContent = "link";
-  Object.assign(link.style, { position: "fixed", left: "0", top: "0", width: "600px",
-                              height: "400px", display: "block", background: "#fff", zIndex: 9 });
-  document.body.appendChild(link);
-};
-"""
-
-LINK_SPOT = (300, 200)
+LINK_SPOT = harness.BIG_LINK_SPOT
 PLAIN_SPOT = (1000, 650)
 
 
@@ -70,7 +56,7 @@ class WindowTestCase(ShellTestCase):
 
 
 class Popups(WindowTestCase):
-    SCENARIO = CLICKS + """
+    SCENARIO = """
     (async () => {
       addBigLink("/second.html?via=link");
       await gate("flood");
@@ -145,7 +131,7 @@ class Popups(WindowTestCase):
         self.assertEqual(self.service.kinds().count("loaded"), 1, "the main window's page changed")
         self.assertEqual(shell.stderr_text(), "")
 
-    MENU = CLICKS + 'addBigLink("/second.html?via=menu"); report("ready");'
+    MENU = 'addBigLink("/second.html?via=menu"); report("ready");'
 
     def test_the_context_menus_new_window_entry_opens_one_window(self):
         shell = self.start_shell(self.MENU)

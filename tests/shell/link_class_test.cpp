@@ -30,10 +30,15 @@ constexpr Case kCases[] = {
      ".google.com/",
      LinkClass::SignInPage},
     {"https://consent\xE3\x80\x82google\xE3\x80\x82" "com/", LinkClass::SignInPage},
+    // The one trailing dot that DNS allows names the same host.
+    {"https://accounts.google.com./", LinkClass::SignInPage},
+    {"https://consent.google.com.:443/ml", LinkClass::SignInPage},
+    {"https://accounts.google.com%2E/", LinkClass::SignInPage},
+    {"https://consent\xE3\x80\x82google\xE3\x80\x82" "com\xE3\x80\x82/", LinkClass::SignInPage},
 
     // Look-alikes, sub-domains and tricks: ordinary https pages.
-    {"https://accounts.google.com./", LinkClass::InApp},
-    {"https://consent.google.com./", LinkClass::InApp},
+    {"https://accounts.google.com../", LinkClass::InApp},
+    {"https://accounts.google.com:pw@app.example/", LinkClass::InApp},
     {"https://www.accounts.google.com/", LinkClass::InApp},
     {"https://accounts.google.com.evil.example/", LinkClass::InApp},
     {"https://accounts.google.co/", LinkClass::InApp},

@@ -46,7 +46,9 @@ constexpr RoutingCase kRoutingCases[] = {
      false},
     {"tel:+98-21-1234", false, "tel:+98-21-1234", false},
     {"https://app.velmora.ir/settings", true, std::nullopt, false},
-    {"https://accounts.google.com./", true, std::nullopt, false},
+    // The trailing dot stays in the text handed over: the parsed URL serialized.
+    {"https://accounts.google.com./signin", false, "https://accounts.google.com./signin", true},
+    {"https://accounts.google.com../", true, std::nullopt, false},
     {"http://accounts.google.com/", false, std::nullopt, false},
     {"http://example.com/", false, std::nullopt, false},
     {"about:blank", false, std::nullopt, false},

@@ -1,5 +1,5 @@
 // The web-platform-tests URL data: urltestdata.json, toascii.json,
-// IdnaTestV2.json and percent-encoding.json, read from the shared folder.
+// IdnaTestV2.json and percent-encoding.json, kept in tests/url/wpt/.
 #include <iostream>
 #include <optional>
 #include <string>
@@ -18,12 +18,10 @@ using nlohmann::json;
 using testing::LoadWptFile;
 using testing::WptDirectory;
 
-#define LOAD_OR_SKIP(variable, name)                                                      \
-  const std::optional<json> variable = LoadWptFile(name);                                 \
-  if (!variable) {                                                                        \
-    GTEST_SKIP() << "conformance data not found: " << (WptDirectory() / name).string()    \
-                 << " (set VELMORA_SHARED_DIR to the folder holding wpt/)";              \
-  }
+// A file that cannot be read fails the test: the data is part of the tree.
+#define LOAD(variable, name)                                \
+  const std::optional<json> variable = LoadWptFile(name);   \
+  ASSERT_TRUE(variable) << "URL test data not readable: " << (WptDirectory() / name).string()
 
 std::string Field(const Url& url, std::string_view getter) {
   if (getter == "href") return std::string(url.href());
@@ -42,7 +40,7 @@ constexpr std::string_view kGetters[] = {"href",     "protocol", "username", "pa
                                          "hostname", "port",     "pathname", "search",   "hash"};
 
 TEST(UrlTestData, EveryCaseParsesOrFailsWithEveryGetterEqual) {
-  LOAD_OR_SKIP(data, "urltestdata.json");
+  LOAD(data, "urltestdata.json");
   int cases = 0;
   int failures = 0;
   int passed = 0;
@@ -142,19 +140,19 @@ void CheckIdnaCases(const std::vector<IdnaCase>& cases, const std::string& file)
 }
 
 TEST(ToAsciiData, EveryCaseThroughTheHostParser) {
-  LOAD_OR_SKIP(data, "toascii.json");
+  LOAD(data, "toascii.json");
   CheckIdnaCases(IdnaCases(*data), "toascii.json");
 }
 
 TEST(IdnaTestV2Data, EveryCaseThroughTheHostParser) {
-  LOAD_OR_SKIP(data, "IdnaTestV2.json");
+  LOAD(data, "IdnaTestV2.json");
   CheckIdnaCases(IdnaCases(*data), "IdnaTestV2.json");
 }
 
 // The UTF-8 column of percent-encoding.json, as WPT checks it: the input in
 // the query of a special URL.
 TEST(PercentEncodingData, Utf8InTheQuery) {
-  LOAD_OR_SKIP(data, "percent-encoding.json");
+  LOAD(data, "percent-encoding.json");
   int cases = 0;
   for (const json& test : *data) {
     if (!test.is_object() || !test["output"].contains("utf-8")) continue;

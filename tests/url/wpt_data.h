@@ -1,4 +1,4 @@
-// Loading the web-platform-tests URL data shared beside the repository.
+// Loading the web-platform-tests URL data kept in tests/url/wpt/.
 #pragma once
 
 #include <filesystem>
@@ -13,12 +13,10 @@
 
 namespace velmora::url::testing {
 
-inline std::filesystem::path WptDirectory() {
-  return std::filesystem::path(VELMORA_SHARED_DIR) / "wpt";
-}
+inline std::filesystem::path WptDirectory() { return std::filesystem::path(VELMORA_WPT_DIR); }
 
-// The parsed file, or nothing when the shared folder is absent. Lone
-// surrogate escapes become U+FFFD, as JavaScript's URL API would see them.
+// The parsed file, or nothing when it cannot be read. Lone surrogate
+// escapes become U+FFFD, as JavaScript's URL API would see them.
 inline std::optional<nlohmann::json> LoadWptFile(const std::string& name) {
   std::ifstream file(WptDirectory() / name, std::ios::binary);
   if (!file) return std::nullopt;

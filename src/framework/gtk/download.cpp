@@ -132,7 +132,7 @@ bool MayFetch(WebViewWindow& window, const char* uri) {
     return inner && inner->scheme() == "https";
   }
   if (url->scheme() != "https") return false;
-  return !window.on_navigation || window.on_navigation(*url);
+  return AskNavigation(window, *url);
 }
 
 // The server's name for the file as it sent it. WebKit's own suggestion

@@ -15,9 +15,8 @@ void ApplyEngineSettings(WebKitWebView* web_view) {
   // without a GPU is a software rasteriser in every process).
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  // WebKit's cache model for a single-document app was measured and left
-  // out: it made the start to the page's load some 60 ms slower and saved
-  // no memory at load.
+  // The cache model stays WebKit's default: the single-document model makes
+  // the start to the page's load some 60 ms slower and saves no memory.
 }
 
 }  // namespace velmora::framework::gtk

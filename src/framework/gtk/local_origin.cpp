@@ -1,26 +1,14 @@
 // The framework's local origin, velmora://localhost/, answered from the
 // application's embedded asset table. Responses carry a content type and no
 // other header.
-#include <cstring>
 #include <string>
-#include <string_view>
 
 #include "framework/assets.h"
+#include "framework/local_origin.h"
 #include "state.h"
 
 namespace velmora::framework::gtk {
 namespace {
-
-const char* ContentType(std::string_view key) {
-  constexpr std::pair<std::string_view, const char*> kTypes[] = {
-      {".html", "text/html"}, {".css", "text/css"},     {".js", "text/javascript"},
-      {".png", "image/png"},  {".svg", "image/svg+xml"}, {".ico", "image/x-icon"},
-  };
-  for (const auto& [suffix, type] : kTypes) {
-    if (key.ends_with(suffix)) return type;
-  }
-  return "application/octet-stream";
-}
 
 void Finish(WebKitURISchemeRequest* request, GBytes* body, guint status, const char* reason,
             const char* type) {
@@ -38,17 +26,15 @@ void Finish(WebKitURISchemeRequest* request, GBytes* body, guint status, const c
 void AnswerLocalRequest(WebKitURISchemeRequest* request, gpointer data) {
   const App& app = *static_cast<const App*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  // The origin's root is its page.
-  std::string key = (path == nullptr || *path == '\0' || std::strcmp(path, "/") == 0)
-                        ? std::string("/index.html")
-                        : std::string(path);
+  const std::string key = LocalAssetKey(path != nullptr ? path : "");
   std::optional<std::string> bytes;
   if (app.context.assets != nullptr) bytes = LookupAsset(*app.context.assets, key);
   if (!bytes) {
     Finish(request, g_bytes_new(nullptr, 0), 404, "Not Found", "text/plain");
     return;
   }
-  Finish(request, g_bytes_new(bytes->data(), bytes->size()), 200, "OK", ContentType(key));
+  const std::string type(LocalContentType(key));
+  Finish(request, g_bytes_new(bytes->data(), bytes->size()), 200, "OK", type.c_str());
 }
 
 }  // namespace

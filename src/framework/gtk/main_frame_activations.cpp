@@ -1,9 +1,11 @@
-// Which navigations the main frame's own document starts by a link or a
-// form: a script in a world of its own, in the top frame only, tells the
-// window before WebKit asks about the navigation that follows (both travel
-// the one connection from the web process, in order). Clicks and form
-// submissions inside frames happen in other documents and are never seen.
-// The page's own world gets no message handler and sees nothing of this.
+// Which links of the main frame's own document the user activates: a script
+// in a world of its own, in the top frame only, tells the window before
+// WebKit asks about the navigation that follows (both travel the one
+// connection from the web process, in order). Only trusted clicks count
+// (the engine's own, from the user's mouse, touch or keys), never a click
+// that a script dispatches or calls. Clicks inside frames happen in other
+// documents and are never seen; popups have content of their own. The
+// page's own world gets no message handler and sees nothing of this.
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,19 +20,17 @@ constexpr const char* kHandler = "activation";
 constexpr const char* kSignal = "script-message-received::activation";
 
 // A link's resolved address on its activation (capture phase, so before
-// any of the page's handlers); an empty text when a form builds its data,
-// which every submission does.
+// any of the page's handlers).
 constexpr const char* kWatcher = R"((() => {
-  const post = (message) => window.webkit.messageHandlers.activation.postMessage(message);
   addEventListener("click", (event) => {
+    if (!event.isTrusted) return;
     for (const node of event.composedPath()) {
       if (node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) {
-        if (node.hasAttribute("href")) post(node.href);
+        if (node.hasAttribute("href")) window.webkit.messageHandlers.activation.postMessage(node.href);
         return;
       }
     }
   }, true);
-  addEventListener("formdata", () => post(""), true);
 })();)";
 
 struct Watch {
@@ -59,8 +59,8 @@ void WatchMainFrameActivations(WebKitWebView* web_view, std::function<void(std::
       kWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
-  // The content manager may outlive the web view (a popup shares it): stop
-  // listening when the web view goes.
+  // The content manager may outlive the web view: stop listening when the
+  // web view goes.
   g_signal_connect_data(
       web_view, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {}), watch,
       [](gpointer data, GClosure*) {

@@ -1,34 +1,42 @@
 // Routing the main frame's navigations through the window's navigation
-// callback; frames are, as far as WebKit lets them be, the engine's matter.
+// callback, by way of the hand-over gate (hand_over_gate.cpp); frames are,
+// as far as WebKit lets them be, the engine's matter.
 //
 // WebKitGTK 4.1 (2.50) asks `decide-policy` about the navigations of every
 // frame, and its navigation actions carry no main-frame flag. So the main
 // frame is told apart where WebKit does tell:
 //   - A content filter (main_frame_filter.cpp) holds back from the main
-//     frame, before any request leaves, every document the callback would
-//     not let in. Such a load fails with the content-blocker policy error,
-//     and only main-frame loads reach `load-failed`: there the callback gets
-//     the address (and hands it over). The page stays.
-//   - A server redirect is a navigation action of its own, and its request
-//     already carries Sec-Fetch-Dest: "document" for the main frame. The
-//     callback decides those before the redirected request leaves, so a
-//     refused chain is handed over at its first sign-in address.
-//   - A response of the main frame's main resource says so; the callback
-//     decides what was not decided before (https pages, data:, blob:).
+//     frame, before any request leaves, every document the routing keeps
+//     out of the window. Such a load fails with the content-blocker policy
+//     error, and only main-frame loads reach `load-failed`: there the
+//     address is asked about (and handed over when the gate lets it). The
+//     page stays. This covers whatever started the load: a link, a form, a
+//     script, a meta refresh, a frame setting top.location.
+//   - A server redirect is a navigation action of its own, and WebKit has
+//     moved the web view's address to its target when it asks (a frame's
+//     redirect leaves it alone; a secure target's request also carries
+//     Sec-Fetch-Dest: "document"). Those are decided before the redirected
+//     request leaves, so a refused chain is handed over at its first
+//     sign-in address.
+//   - A response of the main frame's main resource says so; it is decided
+//     again there (https pages, data:, blob:), without hand-over.
 //   - about: documents are never requested, so the filter never sees them.
 //     about:blank and the like are decided at the action, for every frame: a
 //     frame keeps its initial empty document when refused, but cannot be
 //     cleared by navigating it to about:blank. about:srcdoc is what a
-//     srcdoc frame loads, so it passes; should the main frame show it, the
-//     callback is asked then and a refusal returns to the page before.
+//     srcdoc frame loads, so it passes.
+//   - Last, each document that the main frame commits is decided again; one
+//     that may not stay (a top-level about:srcdoc, or whatever slipped past
+//     the rest) sends the window back to the page before it, or to an empty
+//     page, and hands nothing over.
 // WebKit stops the page's loads in flight (fetch included) as soon as a
 // main-frame navigation passes its action decision, even one the filter or
-// a redirect decision then refuses. So what the main frame's document
-// starts by a link or a form (main_frame_activations.cpp tells of those
-// first) is decided at the action, and a refusal leaves the page and its
-// requests alone. A script's or a meta refresh's navigation goes by the
-// filter, and a redirect is refused after its navigation passed: there the
-// page's requests in flight are lost.
+// a redirect decision then refuses. So a link that the user activates in the
+// main frame's own document (main_frame_activations.cpp tells of it first)
+// is decided at the action, and a refusal leaves the page and its requests
+// alone; that report counts for the one input event that caused it.
+// Everything else goes by the filter, which stops the page's requests in
+// flight.
 //
 // The filter compiles asynchronously: decisions that come before it are held
 // and made once it is in place, so the start page waits for it. Should it
@@ -52,25 +60,18 @@ enum class Mode {
   EveryFrame,     // the filter failed
 };
 
-// How long a link activation or form submission of the main frame's
-// document stays the likely cause of the next such navigation action.
-constexpr gint64 kActivationLifetimeMicroseconds = G_USEC_PER_SEC;
-
 struct Router {
   WebViewWindow* window = nullptr;  // null once the window is gone
   Mode mode = Mode::AwaitingFilter;
   std::vector<WebKitPolicyDecision*> held;  // owned references
-  std::string main_frame_decided;           // the main frame's last address asked about at an action
-  std::string unmarked_redirect;            // the last redirect target without Sec-Fetch-Dest
-  std::string activated_link;               // the main frame's document's last link activation
-  gint64 link_time = 0;
-  gint64 form_time = 0;                     // its last form submission
+  // The latest link that the user activated in the main frame's document,
+  // and the input event (the window's count) that did it.
+  std::string activated_link;
+  std::uint64_t activation_input = 0;
+  // The window itself empties the main frame (LeaveDocument); that one
+  // navigation to about:blank is its own.
+  bool emptying = false;
 };
-
-bool Proceeds(const Router& router, const url::Url& url) {
-  if (router.window == nullptr) return false;
-  return !router.window->on_navigation || router.window->on_navigation(url);
-}
 
 void Apply(WebKitPolicyDecision* decision, bool proceed) {
   if (proceed) {
@@ -92,56 +93,47 @@ const char* FetchDestination(WebKitNavigationAction* action) {
   return headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
 }
 
-bool HasFetchDestination(WebKitNavigationAction* action) { return FetchDestination(action) != nullptr; }
-
-bool IsMainFrameRedirect(WebKitNavigationAction* action) {
+// A server redirect of the main frame: the web view's address already
+// follows it when WebKit asks (a frame's redirect leaves it alone); for a
+// secure target, the request's Sec-Fetch-Dest also says "document" (a
+// frame's says "iframe").
+bool IsMainFrameRedirect(WebKitWebView* web_view, WebKitNavigationAction* action, const char* uri) {
   if (!webkit_navigation_action_is_redirect(action)) return false;
+  const char* shown = webkit_web_view_get_uri(web_view);
+  if (shown != nullptr && std::string_view(shown) == uri) return true;
   const char* destination = FetchDestination(action);
   return destination != nullptr && std::string_view(destination) == "document";
 }
 
-bool IsRecent(gint64 time) {
-  return time != 0 && g_get_monotonic_time() - time < kActivationLifetimeMicroseconds;
-}
-
-// Whether the main frame's document started this navigation by a link or a
-// form; each activation answers for one navigation.
-bool StartedByMainFrameDocument(Router& router, WebKitNavigationAction* action, const char* uri) {
-  switch (webkit_navigation_action_get_navigation_type(action)) {
-    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
-      if (IsRecent(router.link_time) && router.activated_link == uri) {
-        router.link_time = 0;
-        return true;
-      }
-      return false;
-    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
-    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
-      if (IsRecent(router.form_time)) {
-        router.form_time = 0;
-        return true;
-      }
-      return false;
-    default:
-      return false;
+// Whether the user activated this link in the main frame's document, with
+// the latest input event; each activation answers for one navigation.
+bool ActivatedByUser(Router& router, WebKitNavigationAction* action, const char* uri) {
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+      !webkit_navigation_action_is_user_gesture(action) || router.activated_link.empty()) {
+    return false;
   }
+  const bool current = router.activation_input == router.window->gestures && router.activated_link == uri;
+  router.activated_link.clear();
+  return current;
 }
 
 void NoteActivation(Router& router, std::string_view link) {
-  if (link.empty()) {
-    router.form_time = g_get_monotonic_time();
-  } else {
-    router.activated_link = link;
-    router.link_time = g_get_monotonic_time();
-  }
+  if (router.window == nullptr) return;
+  router.activated_link = link;
+  router.activation_input = router.window->gestures;
 }
 
-gboolean DecideNavigation(Router& router, WebKitNavigationPolicyDecision* decision) {
+gboolean DecideNavigation(Router& router, WebKitWebView* web_view, WebKitNavigationPolicyDecision* decision) {
   if (router.mode == Mode::AwaitingFilter) {
     router.held.push_back(WEBKIT_POLICY_DECISION(g_object_ref(decision)));
     return TRUE;
   }
+  if (router.window == nullptr) {
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    return TRUE;
+  }
   // A middle or Ctrl click on a link asks for a new window (new_window.cpp).
-  if (router.window != nullptr && DecideNewWindowClick(*router.window, decision)) return TRUE;
+  if (DecideNewWindowClick(*router.window, decision)) return TRUE;
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::optional<url::Url> url = ParseAbsolute(uri);
@@ -149,18 +141,17 @@ gboolean DecideNavigation(Router& router, WebKitNavigationPolicyDecision* decisi
   bool ask = false;
   if (router.mode == Mode::EveryFrame) {
     ask = !IsEngineLocalDocument(*url);
-  } else if (webkit_navigation_action_is_redirect(action) && !HasFetchDestination(action)) {
-    // Not a secure target (mailto:, http...): the filter holds it back
-    // from the main frame, whose failure then names the redirect's source.
-    router.unmarked_redirect = uri;
-  } else if (IsMainFrameRedirect(action) || StartedByMainFrameDocument(router, action, uri)) {
-    router.main_frame_decided = uri;
+  } else if (IsMainFrameRedirect(web_view, action, uri) || ActivatedByUser(router, action, uri)) {
     ask = true;
   } else {
     ask = url->scheme() == "about" && !IsSrcdoc(*url);
   }
+  if (ask && router.emptying && url->href() == "about:blank") {
+    router.emptying = false;
+    ask = false;
+  }
   if (!ask) return FALSE;  // the engine's default: it proceeds
-  Apply(WEBKIT_POLICY_DECISION(decision), Proceeds(router, *url));
+  Apply(WEBKIT_POLICY_DECISION(decision), AskNavigation(*router.window, *url));
   return TRUE;
 }
 
@@ -169,20 +160,17 @@ gboolean DecideResponse(Router& router, WebKitResponsePolicyDecision* decision) 
   const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
   std::optional<url::Url> url = ParseAbsolute(uri);
   if (!url) return FALSE;
-  const bool decided = router.mode == Mode::EveryFrame ? !IsEngineLocalDocument(*url)
-                                                       : router.main_frame_decided == uri;
-  router.main_frame_decided.clear();
-  if (decided || Proceeds(router, *url)) return FALSE;  // the engine's default handling
+  if (router.window != nullptr && MayShow(*router.window, *url)) return FALSE;  // the engine's default
   webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
   return TRUE;
 }
 
-gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+gboolean OnDecidePolicy(WebKitWebView* web_view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                         gpointer data) {
   Router& router = *static_cast<Router*>(data);
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
-      return DecideNavigation(router, WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      return DecideNavigation(router, web_view, WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
       // A link aimed at a new window reaches `create` next, where every
       // new-window request is decided once (window.open reaches only that).
@@ -195,33 +183,44 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 }
 
 gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer data) {
-  if (error->domain != WEBKIT_POLICY_ERROR || error->code != kBlockedByContentFilter) return FALSE;
-  // The main frame was held back from an address the callback keeps out of
-  // the window; asking it now hands the address over where that is due.
-  // Whatever it answers, the load is gone and the page stays as it was.
-  // A held-back redirect fails under its source's address.
   Router& router = *static_cast<Router*>(data);
+  if (error->domain != WEBKIT_POLICY_ERROR || error->code != kBlockedByContentFilter) return FALSE;
+  // The main frame was held back from an address the routing keeps out of
+  // the window; asking about it now hands it over where that is due and
+  // the gate lets it. Whatever the answer, the load is gone and the page
+  // stays as it was.
   std::optional<url::Url> url = ParseAbsolute(uri);
-  if (url && !MainFrameFilterHoldsBack(*url)) url = ParseAbsolute(router.unmarked_redirect.c_str());
-  router.unmarked_redirect.clear();
-  if (url && MainFrameFilterHoldsBack(*url)) Proceeds(router, *url);
+  if (router.window != nullptr && url && MainFrameFilterHoldsBack(router.window->routing, *url)) {
+    AskNavigation(*router.window, *url);
+  }
   return TRUE;  // no error page
 }
 
-void OnLoadChanged(WebKitWebView* web_view, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  std::optional<url::Url> url = ParseAbsolute(webkit_web_view_get_uri(web_view));
-  if (!url || !IsSrcdoc(*url)) return;
-  if (!Proceeds(*static_cast<Router*>(data), *url) && webkit_web_view_can_go_back(web_view)) {
+// Leaves a document that may not stay in the main frame: back to the page
+// before it, else to an empty page.
+void LeaveDocument(Router& router, WebKitWebView* web_view) {
+  if (webkit_web_view_can_go_back(web_view)) {
     webkit_web_view_go_back(web_view);
+  } else {
+    router.emptying = true;
+    webkit_web_view_load_html(web_view, "", nullptr);
   }
 }
 
-void ReleaseHeld(Router& router, Mode mode) {
+void OnLoadChanged(WebKitWebView* web_view, WebKitLoadEvent event, gpointer data) {
+  Router& router = *static_cast<Router*>(data);
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  std::optional<url::Url> url = ParseAbsolute(webkit_web_view_get_uri(web_view));
+  // The empty page holds nothing of anyone's; LeaveDocument goes there.
+  if (!url || url->href() == "about:blank") return;
+  if (router.window == nullptr || !MayShow(*router.window, *url)) LeaveDocument(router, web_view);
+}
+
+void ReleaseHeld(Router& router, WebKitWebView* web_view, Mode mode) {
   router.mode = mode;
   std::vector<WebKitPolicyDecision*> held = std::move(router.held);
   for (WebKitPolicyDecision* decision : held) {
-    if (!DecideNavigation(router, WEBKIT_NAVIGATION_POLICY_DECISION(decision))) {
+    if (!DecideNavigation(router, web_view, WEBKIT_NAVIGATION_POLICY_DECISION(decision))) {
       webkit_policy_decision_use(decision);
     }
     g_object_unref(decision);
@@ -256,9 +255,18 @@ void ConnectNavigation(WebViewWindow& window) {
   WatchMainFrameActivations(window.web_view, [router](std::string_view link) { NoteActivation(*router, link); });
   // The web view holds a reference until the compilation ends, so the
   // router is still there.
-  AddMainFrameFilter(window.web_view, [router](Status status) {
+  WebKitWebView* web_view = window.web_view;
+  AddMainFrameFilter(web_view, window.routing, [router, web_view](Status status, WebKitUserContentFilter* filter) {
     if (status) WriteFilterFailure(*status);
-    ReleaseHeld(*router, status ? Mode::EveryFrame : Mode::MainFrameOnly);
+    if (filter != nullptr && router->window != nullptr) {
+      WebViewWindow& owner = *router->window;
+      owner.main_frame_filter = webkit_user_content_filter_ref(filter);
+      owner.on_destroy.push_back([&owner] {
+        webkit_user_content_filter_unref(owner.main_frame_filter);
+        owner.main_frame_filter = nullptr;
+      });
+    }
+    ReleaseHeld(*router, web_view, status ? Mode::EveryFrame : Mode::MainFrameOnly);
   });
 }
 

@@ -20,17 +20,17 @@ namespace {
 WebViewWindow& Owner(gpointer data) { return *static_cast<WebViewWindow*>(data); }
 
 gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
-  if (event->type == GDK_BUTTON_PRESS) ++Owner(data).gestures;
+  if (event->type == GDK_BUTTON_PRESS) NoteUserInput(Owner(data));
   return FALSE;
 }
 
 gboolean OnTouch(GtkWidget*, GdkEventTouch* event, gpointer data) {
-  if (event->type == GDK_TOUCH_BEGIN) ++Owner(data).gestures;
+  if (event->type == GDK_TOUCH_BEGIN) NoteUserInput(Owner(data));
   return FALSE;
 }
 
 gboolean OnKeyPress(GtkWidget*, GdkEventKey*, gpointer data) {
-  ++Owner(data).gestures;
+  NoteUserInput(Owner(data));
   return FALSE;
 }
 
@@ -119,8 +119,19 @@ void OnPopupReady(WebKitWebView* popup, gpointer data) {
 }
 
 // A related web view for an allowed request: the page's opener stays linked.
+// It gets user content of its own, so that nothing in it reports into the
+// window's routing; the window's main-frame filter goes with it, so its top
+// frame shows no sign-in page either.
 WebKitWebView* NewPopup(WebViewWindow& window) {
-  return WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(window.web_view));
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  if (window.main_frame_filter != nullptr) {
+    webkit_user_content_manager_add_filter(content, window.main_frame_filter);
+  }
+  auto* popup = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "related-view", window.web_view, "settings",
+      webkit_web_view_get_settings(window.web_view), "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  return popup;
 }
 
 // Asks the callback about a request that a gesture started.
@@ -129,8 +140,7 @@ bool Allowed(WebViewWindow& window, WebKitNavigationAction* action) {
   std::optional<url::Url> url = ParseAbsolute(uri);
   if (!url) return false;  // denied unasked
   if (!TakeGesture(window, action)) return false;
-  return !window.on_new_window ||
-         window.on_new_window(std::move(*url), WindowFeatures{}) == NewWindowAnswer::Allow;
+  return AskNewWindow(window, std::move(*url));
 }
 
 GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {

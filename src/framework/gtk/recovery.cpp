@@ -1,28 +1,27 @@
 // The window brings its page back by itself:
-//   - when the web process dies, it reloads the page; a process that keeps
-//     dying (a crash loop) is left alone after a few tries in a minute, and
+//   - when the web process dies, it reloads the page within the shared
+//     crash-reload budget; past it (a crash loop) the page is left alone and
 //     the notice bar says that F5 reloads;
 //   - when the main frame failed to load for want of network, it loads the
 //     page again when GIO's network monitor says the network is back, and
 //     meanwhile retries at growing intervals while the monitor says the
 //     network is up (the server may be what was down).
 #include <algorithm>
-#include <deque>
+#include <chrono>
 
+#include "framework/reload_budget.h"
 #include "state.h"
 
 namespace velmora::framework::gtk {
 namespace {
 
-constexpr int kCrashReloadsPerMinute = 3;
-constexpr gint64 kMinute = 60 * G_USEC_PER_SEC;
 constexpr guint kFirstRetrySeconds = 2;
 constexpr guint kLastRetrySeconds = 60;
 
 struct Recovery {
   WebViewWindow* window = nullptr;
-  std::deque<gint64> crashes;  // monotonic times within the last minute
-  std::string offline_uri;     // the page that failed for want of network
+  CrashReloadBudget crash_reloads;
+  std::string offline_uri;  // the page that failed for want of network
   guint retry_seconds = kFirstRetrySeconds;
   guint retry_source = 0;
   guint reload_source = 0;
@@ -120,26 +119,20 @@ void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reaso
                          gpointer data) {
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   Recovery& recovery = Of(data);
-  const gint64 now = g_get_monotonic_time();
-  while (!recovery.crashes.empty() && now - recovery.crashes.front() > kMinute) {
-    recovery.crashes.pop_front();
-  }
-  recovery.crashes.push_back(now);
-  if (static_cast<int>(recovery.crashes.size()) > kCrashReloadsPerMinute) {
+  if (recovery.reload_source != 0) return;  // a reload is already on its way
+  if (!recovery.crash_reloads.TakeReload(std::chrono::steady_clock::now())) {
     ShowNotice(*recovery.window, "صفحه از کار افتاد. برای بارگذاری دوباره F5 را بزنید.");
     return;
   }
   // Reload from the loop, once the engine has finished with the process.
-  if (recovery.reload_source == 0) {
-    recovery.reload_source = g_idle_add(
-        [](gpointer owner) -> gboolean {
-          Recovery& due = Of(owner);
-          due.reload_source = 0;
-          webkit_web_view_reload(due.window->web_view);
-          return G_SOURCE_REMOVE;
-        },
-        &recovery);
-  }
+  recovery.reload_source = g_idle_add(
+      [](gpointer owner) -> gboolean {
+        Recovery& due = Of(owner);
+        due.reload_source = 0;
+        webkit_web_view_reload(due.window->web_view);
+        return G_SOURCE_REMOVE;
+      },
+      &recovery);
 }
 
 }  // namespace

@@ -21,9 +21,16 @@ struct WebViewWindow {
   std::string label;
   GtkWindow* window = nullptr;
   WebKitWebView* web_view = nullptr;
+  // The shell's routing as it describes it; its callbacks decide each
+  // address, and only through the hand-over gate (hand_over_gate.cpp).
+  RoutingPolicy routing;
   NavigationCallback on_navigation;
   NewWindowCallback on_new_window;
   DocumentTitleCallback on_document_title;
+  // Set at start and by each input event of the user; a hand-over uses it up.
+  bool hand_over_permit = true;
+  // The compiled main-frame filter (owned reference), for popups too.
+  WebKitUserContentFilter* main_frame_filter = nullptr;
   // Popups open at the main window's sizes unless the page asks for one.
   LogicalSize inner_size;
   LogicalSize min_inner_size;
@@ -65,16 +72,40 @@ void RegisterLocalOrigin(App& app, WebKitWebContext* context);
 void ConnectNavigation(WebViewWindow& window);
 void ConnectNewWindows(WebViewWindow& window);
 
-// Compiles the filter that keeps the main frame to the documents the shell
-// lets into the window and adds it to the web view's content; `done` gets
-// the outcome on the event loop. Holds a reference to the web view until then.
-void AddMainFrameFilter(WebKitWebView* web_view, std::function<void(Status)> done);
-// Whether that filter holds the address back from the main frame.
-bool MainFrameFilterHoldsBack(const url::Url& url);
+// The hand-over gate (hand_over_gate.cpp): the only way to the window's
+// callbacks. An address that the routing hands over passes only with the
+// window's permit, and uses it up; refused at the gate, it is refused
+// silently without asking the callback.
+void NoteUserInput(WebViewWindow& window);  // a real input event: sets the permit
+bool AskNavigation(WebViewWindow& window, const url::Url& url);
+bool AskNewWindow(WebViewWindow& window, url::Url url);
+// For a document already on its way into the main frame: whether it may
+// stay. Never hands over (an address that would be handed over may not).
+bool MayShow(WebViewWindow& window, const url::Url& url);
+
+// One rule of a WebKit content filter for top-frame documents: its URL
+// filter (a regular expression of WebKit's subset) and whether a match
+// blocks the load or lifts the blocks of the rules before it.
+struct ContentRule {
+  std::string url_filter;
+  bool block = true;
+};
+// The rules that hold back from the main frame every document that the
+// policy keeps out of the window, except the local origin's.
+std::vector<ContentRule> MainFrameRules(const RoutingPolicy& policy);
+std::string ContentRulesJson(const std::vector<ContentRule>& rules);
+// Whether those rules hold the address back from the main frame.
+bool MainFrameFilterHoldsBack(const RoutingPolicy& policy, const url::Url& url);
+
+// Compiles the main-frame filter and adds it to the web view's content;
+// `done` gets the outcome and, on success, the filter (borrowed) on the
+// event loop. Holds a reference to the web view until then.
+void AddMainFrameFilter(WebKitWebView* web_view, const RoutingPolicy& policy,
+                        std::function<void(Status, WebKitUserContentFilter*)> done);
 
 // Tells `notice`, before WebKit asks about the navigation that follows, of
-// each link the main frame's own document activates (its address) and each
-// form it submits (an empty text).
+// each link that the user activates in the main frame's own document: its
+// address. Only the user's own clicks and keys count, never a script's.
 void WatchMainFrameActivations(WebKitWebView* web_view, std::function<void(std::string_view)> notice);
 
 // Counts the window's clicks, touches and key presses as user gestures.

@@ -60,6 +60,7 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   WebViewWindow& window = *owned;
   window.app = &app;
   window.label = std::move(description.label);
+  window.routing = std::move(description.routing);
   window.on_navigation = std::move(description.on_navigation);
   window.on_new_window = std::move(description.on_new_window);
   window.on_document_title = std::move(description.on_document_title);

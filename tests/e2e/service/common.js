@@ -16,6 +16,18 @@ window.clickLink = (href, target) => {
   link.click();
   link.remove();
 };
+// A link over the top-left quarter of the page, for the test to click as the
+// user does (middle and Ctrl clicks and the context menu too); plain clicks
+// elsewhere go to clickActions below.
+window.addBigLink = (href) => {
+  const link = document.createElement("a");
+  link.href = href;
+  link.textContent = "link";
+  Object.assign(link.style, { position: "fixed", left: "0", top: "0", width: "600px",
+                              height: "400px", display: "block", background: "#fff", zIndex: 9 });
+  document.body.appendChild(link);
+  return link;
+};
 const originalWarn = console.warn.bind(console);
 console.warn = (...args) => {
   report("console-warn", args.map((arg) => (arg instanceof Error ? "Error: " + arg.message : String(arg))));

@@ -3,10 +3,10 @@
 // getter compared.
 //
 //   node differential.js --tool <velmora-url> --unicode-check <helper>
-//        --wpt <shared/wpt> --npm <folder with node_modules> [--seed N] [--size N]
+//        --wpt <tests/url/wpt> --npm <folder with node_modules> [--seed N] [--size N]
 //
-// Exit status 0: no unexplained mismatch; 1: mismatches or a missing tool in
-// CI; 77: skipped (no WPT data, or no whatwg-url outside CI).
+// Exit status 0: no unexplained mismatch; 1: mismatches, no WPT data, or a
+// missing tool in CI; 77: skipped (no whatwg-url outside CI).
 //
 // The only differences that are not faults of either side come from the
 // Unicode version, and each is listed with its reason:
@@ -98,8 +98,8 @@ function differences(ours, reference) {
 function main() {
   const opts = options();
   if (!opts.wpt || !fs.existsSync(path.join(opts.wpt, "urltestdata.json"))) {
-    console.log(`SKIP: conformance data not found in ${opts.wpt}`);
-    process.exit(SKIP);
+    console.error(`FAIL: URL test data not found in ${opts.wpt}`);
+    process.exit(1);
   }
   const reference = loadReference(opts.npm);
   const corpus = generate(opts.wpt, opts.seed, opts.size);

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -26,6 +25,7 @@
 #include "framework/win32/text.h"
 #include "shell/refresh.h"
 #include "shell/setup.h"
+#include "standin/record.h"
 
 namespace {
 
@@ -54,16 +54,6 @@ std::string Escape(std::string_view text) {
     }
   }
   return out;
-}
-
-std::string Hex(std::string_view bytes) {
-  std::string hex;
-  char digits[4];
-  for (const char c : bytes) {
-    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
-    hex += digits;
-  }
-  return hex;
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -470,7 +460,7 @@ TEST(Engine, TheLocalOriginServesTheEmbeddedPageWithoutAContentSecurityPolicy) {
   EXPECT_EQ(run.exit_code, 0u);
   const std::optional<std::string> page = velmora::LookupAsset(velmora::ShippedAssetTable(), "/index.html");
   ASSERT_TRUE(page.has_value());
-  const std::string served = " status=200 reason=OK headers=Content-Type: text/html; charset=utf-8 body=" + Hex(*page);
+  const std::string served = " status=200 reason=OK headers=Content-Type: text/html; charset=utf-8 body=" + velmora::standin::Hex(*page);
   const std::vector<std::string> expected{
       "resource http://velmora.localhost/" + served,
       "resource http://velmora.localhost/index.html" + served,

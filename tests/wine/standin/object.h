@@ -1,10 +1,9 @@
 // Building blocks of the stand-in's COM objects: reference counting for one
-// interface, and the handler lists behind add_X / remove_X.
+// interface (the binding's own), and the handler lists behind add_X / remove_X.
 #pragma once
 
 #include <windows.h>
 
-#include <atomic>
 #include <map>
 #include <vector>
 
@@ -15,33 +14,9 @@ namespace velmora::standin {
 
 using webview2::ComRef;
 
+// A stand-in object implementing one interface, counted as the binding's own.
 template <class Interface, const GUID& kIid>
-class Object : public Interface {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, kIid) || IsEqualIID(iid, IID_IUnknown)) {
-      *object = static_cast<Interface*>(this);
-      this->AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  Object() = default;
-  virtual ~Object() = default;
-
- private:
-  std::atomic<ULONG> references_{1};
-};
+using Object = webview2::ComObject<Interface, kIid>;
 
 // Registered handlers of one event, raised in registration order.
 template <class Handler>

@@ -16,6 +16,21 @@ void Record(std::string_view line);
 // escaped (\\, \n, \r, \t, \xHH); everything else as UTF-8.
 std::string Escape(std::string_view text);
 
+// Bytes as a record line carries them (a response body): two lowercase
+// hexadecimal digits a byte. Inline: the tests build the lines they expect
+// with it.
+inline std::string Hex(std::string_view bytes) {
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0xF];
+  }
+  return hex;
+}
+
 // One step of the test script: a verb and its argument, the rest of the
 // line with \\, \t, \n, \r and \uXXXX unescaped.
 struct Step {

@@ -2,7 +2,6 @@
 // raises the page's events with documented event arguments.
 #include <objbase.h>
 
-#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -200,16 +199,6 @@ std::string ReadAll(IStream* stream) {
   ULONG read = 0;
   while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &read)) && read > 0) bytes.append(buffer, read);
   return bytes;
-}
-
-std::string Hex(std::string_view bytes) {
-  std::string hex;
-  char digits[4];
-  for (const char c : bytes) {
-    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
-    hex += digits;
-  }
-  return hex;
 }
 
 std::set<WebResourceResponse*>& LiveResponses() {

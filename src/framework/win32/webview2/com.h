@@ -1,5 +1,6 @@
-// Two small COM helpers: an owning interface pointer, and handler objects
-// whose Invoke forwards to a std::function.
+// Small COM helpers: an owning interface pointer, the reference counting of
+// an object that implements one interface, and handler objects whose Invoke
+// forwards to a std::function.
 #pragma once
 
 #include <windows.h>
@@ -50,22 +51,17 @@ class ComRef {
   T* ptr_ = nullptr;
 };
 
-// A handler object for one of WebView2's single-method handler interfaces
-// (`Interface` with IID `kIid`, whose Invoke takes `Args...`).
-template <class Interface, const GUID& kIid, class... Args>
-class ComCallback final : public Interface {
+// An object implementing one COM interface (`Interface`, IID `kIid`): it
+// answers QueryInterface for that interface and IUnknown, starts with one
+// reference and deletes itself when the last one is released.
+template <class Interface, const GUID& kIid>
+class ComObject : public Interface {
  public:
-  using Function = std::function<HRESULT(Args...)>;
-
-  static ComRef<Interface> Make(Function function) {
-    return ComRef<Interface>(new ComCallback(std::move(function)));
-  }
-
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;
     if (IsEqualIID(iid, kIid) || IsEqualIID(iid, IID_IUnknown)) {
       *object = static_cast<Interface*>(this);
-      AddRef();
+      this->AddRef();
       return S_OK;
     }
     *object = nullptr;
@@ -77,14 +73,33 @@ class ComCallback final : public Interface {
     if (left == 0) delete this;
     return left;
   }
+
+ protected:
+  ComObject() = default;
+  virtual ~ComObject() = default;
+
+ private:
+  std::atomic<ULONG> references_{1};
+};
+
+// A handler object for one of WebView2's single-method handler interfaces
+// (`Interface` with IID `kIid`, whose Invoke takes `Args...`).
+template <class Interface, const GUID& kIid, class... Args>
+class ComCallback final : public ComObject<Interface, kIid> {
+ public:
+  using Function = std::function<HRESULT(Args...)>;
+
+  static ComRef<Interface> Make(Function function) {
+    return ComRef<Interface>(new ComCallback(std::move(function)));
+  }
+
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return function_(args...); }
 
  private:
   explicit ComCallback(Function function) : function_(std::move(function)) {}
-  ~ComCallback() = default;
+  ~ComCallback() override = default;
 
   Function function_;
-  std::atomic<ULONG> references_{1};
 };
 
 }  // namespace velmora::webview2

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/assets.h"
+#include "framework/reload_budget.h"
 #include "framework/win32/engine.h"
 #include "framework/win32/webview2/com.h"
 #include "framework/win32/webview2/webview2.h"
@@ -37,10 +38,10 @@ struct EngineCore {
 
   // The window was activated before the controller existed.
   bool focus_pending = false;
-  // Recovery from engine process failures (process_failed.cpp): when the
-  // page was last reloaded after a renderer failure, and when the web view
-  // was last made again after the browser process exited (0: never).
-  std::vector<ULONGLONG> renderer_reloads;
+  // Recovery from engine process failures (process_failed.cpp): the page's
+  // reloads after renderer failures, and when the web view was last made
+  // again after the browser process exited (0: never).
+  framework::CrashReloadBudget renderer_reloads;
   ULONGLONG recreated_at = 0;
   // Work deferred to the window's loop, out of the engine's own callbacks.
   std::vector<std::function<void()>> tasks;

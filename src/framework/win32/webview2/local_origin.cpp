@@ -5,11 +5,11 @@
 
 #include <shlwapi.h>
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "framework/local_origin.h"
 #include "framework/win32/webview2/engine_core.h"
 #include "framework/win32/text.h"
 #include "framework/win32/webview2/text.h"
@@ -17,13 +17,6 @@
 
 namespace velmora::webview2 {
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 ComRef<ICoreWebView2WebResourceResponse> MakeResponse(EngineCore& core, std::string_view key) {
   ComRef<ICoreWebView2WebResourceResponse> response;
@@ -35,7 +28,7 @@ ComRef<ICoreWebView2WebResourceResponse> MakeResponse(EngineCore& core, std::str
   }
   ComRef<IStream> content(SHCreateMemStream(reinterpret_cast<const BYTE*>(body->data()),
                                             static_cast<UINT>(body->size())));
-  const std::wstring headers = L"Content-Type: " + framework::win32::Utf8ToUtf16(LocalContentType(key));
+  const std::wstring headers = L"Content-Type: " + framework::win32::Utf8ToUtf16(framework::LocalContentType(key));
   core.environment->CreateWebResourceResponse(content.get(), 200, L"OK", headers.c_str(),
                                               response.put());
   return response;
@@ -53,53 +46,12 @@ HRESULT OnWebResourceRequested(const WeakCore& weak,
   const std::optional<url::Url> address = url::Parse(TakeEngineString(uri));
   if (!address || address->scheme() != "http" || address->host() != kLocalOriginHost) return S_OK;
   const ComRef<ICoreWebView2WebResourceResponse> response =
-      MakeResponse(*core, LocalAssetKey(address->path()));
+      MakeResponse(*core, framework::LocalAssetKey(address->path()));
   if (response) args->put_Response(response.get());
   return S_OK;
 }
 
 }  // namespace
-
-std::string LocalAssetKey(std::string_view path) {
-  if (path.empty() || path == "/") return "/index.html";
-  std::string key;
-  key.reserve(path.size());
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size()) {
-      const int high = HexDigit(path[i + 1]);
-      const int low = HexDigit(path[i + 2]);
-      if (high >= 0 && low >= 0) {
-        key.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    key.push_back(path[i]);
-  }
-  return key;
-}
-
-std::string_view LocalContentType(std::string_view key) {
-  struct Type {
-    std::string_view extension;
-    std::string_view content_type;
-  };
-  static constexpr std::array<Type, 9> kTypes{{
-      {".html", "text/html; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},
-      {".js", "text/javascript; charset=utf-8"},
-      {".json", "application/json"},
-      {".svg", "image/svg+xml"},
-      {".png", "image/png"},
-      {".ico", "image/x-icon"},
-      {".woff2", "font/woff2"},
-      {".txt", "text/plain; charset=utf-8"},
-  }};
-  for (const Type& type : kTypes) {
-    if (key.ends_with(type.extension)) return type.content_type;
-  }
-  return "application/octet-stream";
-}
 
 HRESULT ServeLocalOrigin(EngineCore& core, const WeakCore& weak) {
   const auto handler = WebResourceRequestedHandler::Make(

@@ -1,11 +1,11 @@
 // Recovery from the engine's process failures after a successful start.
-// A renderer that exited or hangs: reload the page, unless that already
-// happened kMaxReloads times within the last kWindow (a crash loop: the
-// engine's own error page stays). The browser process gone: every web view
-// of it is dead, so close ours and make a new one from a new environment,
-// once; if that fails, or the new browser process dies within kWindow too,
-// the application ends with the error.
-#include <algorithm>
+// A renderer that exited or hangs: reload the page within the shared
+// crash-reload budget (past it, a crash loop, the engine's own error page
+// stays). The browser process gone: every web view of it is dead, so close
+// ours and make a new one from a new environment, once; if that fails, or
+// the new browser process dies within kRestartWindow too, the application
+// ends with the error.
+#include <chrono>
 #include <memory>
 
 #include "framework/win32/webview2/engine_core.h"
@@ -14,25 +14,21 @@
 namespace velmora::webview2 {
 namespace {
 
-constexpr std::size_t kMaxReloads = 3;
-constexpr ULONGLONG kWindow = 60'000;  // ms
+constexpr ULONGLONG kRestartWindow = 60'000;  // ms
 
 void ReloadAfterRendererFailure(EngineCore& core) {
-  const ULONGLONG now = GetTickCount64();
-  std::erase_if(core.renderer_reloads, [now](ULONGLONG at) { return now - at >= kWindow; });
-  if (core.renderer_reloads.size() >= kMaxReloads || !core.webview) return;
-  core.renderer_reloads.push_back(now);
+  if (!core.webview || !core.renderer_reloads.TakeReload(std::chrono::steady_clock::now())) return;
   core.webview->Reload();
 }
 
 void RecreateWebView(const std::shared_ptr<EngineCore>& core) {
   const ULONGLONG now = GetTickCount64();
-  if (core->recreated_at != 0 && now - core->recreated_at < kWindow) {
+  if (core->recreated_at != 0 && now - core->recreated_at < kRestartWindow) {
     FailEngine(*core, "the WebView2 browser process exited again right after it was restarted");
     return;
   }
   core->recreated_at = now;
-  core->renderer_reloads.clear();
+  core->renderer_reloads.Reset();
   CloseWebView(*core);
   const HRESULT result = StartEnvironment(core);
   if (FAILED(result)) FailEngine(*core, StartFailure(result));
