@@ -4,8 +4,10 @@
 #   test     the Linux test tools (sanitizers, fuzzing, Xvfb, fonts, HTTPS service,
 #            package checkers)
 #   windows  the cross toolchain and Wine for the Windows build and its tests,
-#            NSIS for its setup program, and the WebView2 SDK from NuGet
-#            (scripts/restore-webview2-sdk.sh, with the .NET SDK when installed)
+#            NSIS for its setup program and Pillow with fonts for its pictures,
+#            osslsigncode for Authenticode signatures, and the WebView2 SDK
+#            from NuGet (scripts/restore-webview2-sdk.sh, with the .NET SDK
+#            when installed)
 set -euo pipefail
 
 linux_packages=(
@@ -25,7 +27,7 @@ windows_packages=(
   clang lld g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   wine wine64 fonts-wine icoutils libimage-exiftool-perl
   xvfb xauth imagemagick googletest dpkg-dev openssl
-  nsis xdotool python3
+  nsis xdotool python3 python3-pil fonts-dejavu-core fonts-noto-core osslsigncode
 )
 
 packages=()

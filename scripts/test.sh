@@ -7,6 +7,8 @@
 #                    setup program, and their tests under Wine (label wine);
 #                    skipped, and said so last, without the .NET SDK (`dotnet`),
 #                    which fails the run under CI (CI=true)
+#   build/release    the zip, the setup and the Debian package with their SHA256SUMS
+#                    (after the Windows build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -60,6 +62,9 @@ if command -v dotnet >/dev/null 2>&1 || scripts/restore-webview2-sdk.sh >/dev/nu
   cmake --build --preset windows-release --target velmora_setup
   cmake --build --preset windows-release-tests -j "$jobs"
   xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset windows-release -L wine
+
+  section "release folder"
+  scripts/collect-release.sh build/release
 else
   windows_skipped="no dotnet to restore the WebView2 SDK with (the .NET SDK is not in Debian: README.md, Quick start)"
 fi

@@ -10,14 +10,20 @@
 ;   PROGRAM, LOADER   velmora-desktop.exe and WebView2Loader.dll to install
 ;   NOTICE            (optional) the loader's licence notice to install beside it
 ;   ICON              the application icon (.ico)
+;   WELCOME_PICTURE   the welcome and finish pages' side picture (164x314 BMP)
+;   HEADER_PICTURE    the other pages' header picture (150x57 BMP)
+;   SIGNER_CHECK      signer-check.exe, which checks the downloaded bootstrapper
 ;   BOOTSTRAPPER_URL  where the Evergreen bootstrapper is downloaded from
 ;   OUTFILE           the setup program to write
+;   SIGNER            (optional) a script that signs the one file it is given:
+;                     the setup and its uninstaller are signed with it
 ; VERSION and VERSION_QUAD may be given to override the identity's.
 ;
 ; Exit codes: 0 installed; 1 cancelled by the user; 2 aborted; and
 !define EXIT_PROGRAM_RUNNING 3    ; the installed program is running (silent mode)
 !define EXIT_DOWNLOAD_FAILED 4    ; the runtime's bootstrapper could not be downloaded
-!define EXIT_RUNTIME_FAILED 5     ; the bootstrapper did not install the runtime
+!define EXIT_RUNTIME_FAILED 5     ; the bootstrapper was not Microsoft's, or did
+                                  ; not install the runtime
 
 Unicode true
 Target amd64-unicode
@@ -37,6 +43,15 @@ RequestExecutionLevel user
 ; Microsoft's documented registration of the Evergreen WebView2 runtime.
 !define WEBVIEW2_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 !define BOOTSTRAPPER "MicrosoftEdgeWebview2Setup.exe"
+; The common name on the certificate that signs Microsoft's programs.
+!define BOOTSTRAPPER_SIGNER "Microsoft Corporation"
+
+!ifdef SIGNER
+  ; The uninstaller is signed before it is packed into the setup, and the
+  ; setup once written.
+  !uninstfinalize '"${SIGNER}" "%1"' = 0
+  !finalize '"${SIGNER}" "%1"' = 0
+!endif
 
 Name "$(ProductName)"
 OutFile "${OUTFILE}"
@@ -45,7 +60,7 @@ InstallDir "$LOCALAPPDATA\Programs\${PRODUCT_NAME}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 ShowInstDetails show
 ShowUninstDetails show
-BrandingText "${PRODUCT_NAME} ${VERSION}"
+BrandingText "$(Branding)"
 
 VIProductVersion "${VERSION_QUAD}"
 VIFileVersion "${VERSION_QUAD}"
@@ -59,9 +74,17 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WELCOME_PICTURE}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${WELCOME_PICTURE}"
+!define MUI_HEADERIMAGE
+!define MUI_HEADERIMAGE_BITMAP "${HEADER_PICTURE}"
+!define MUI_HEADERIMAGE_UNBITMAP "${HEADER_PICTURE}"
 !define MUI_COMPONENTSPAGE_NODESC
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_FILE}"
 
+!define MUI_WELCOMEPAGE_TITLE "$(WelcomeTitle)"
+!define MUI_WELCOMEPAGE_TEXT "$(WelcomeText)"
+!insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -75,6 +98,13 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 
 LangString ProductName ${LANG_ENGLISH} "${PRODUCT_NAME}"
 LangString ProductName ${LANG_FARSI} "${PRODUCT_NAME_FA}"
+; Both names, as the program's window shows them.
+LangString WelcomeTitle ${LANG_ENGLISH} "${PRODUCT_NAME_FA} | ${PRODUCT_NAME}"
+LangString WelcomeTitle ${LANG_FARSI} "${PRODUCT_NAME_FA} | ${PRODUCT_NAME}"
+LangString WelcomeText ${LANG_ENGLISH} "This installs ${PRODUCT_NAME} ${VERSION} for you: the ${PRODUCT_NAME} web app in a window of its own.$\r$\n$\r$\n$(^ClickNext)"
+LangString WelcomeText ${LANG_FARSI} "این برنامه ${PRODUCT_NAME_FA} را برای شما نصب می‌کند: برنامهٔ وب ${PRODUCT_NAME_FA} در پنجره‌ای از آنِ خودش.$\r$\n$\r$\n$(^ClickNext)"
+LangString Branding ${LANG_ENGLISH} "${PRODUCT_NAME} ${VERSION}"
+LangString Branding ${LANG_FARSI} "${PRODUCT_NAME_FA} ${VERSION}"
 LangString DesktopShortcut ${LANG_ENGLISH} "Desktop shortcut"
 LangString DesktopShortcut ${LANG_FARSI} "میان‌بر روی میز کار"
 LangString ProgramRunning ${LANG_ENGLISH} "${PRODUCT_NAME} is running. Close it, then choose Retry."
@@ -87,6 +117,8 @@ LangString DownloadFailed ${LANG_ENGLISH} "${PRODUCT_NAME} needs the Microsoft E
 LangString DownloadFailed ${LANG_FARSI} "${PRODUCT_NAME_FA} به Microsoft Edge WebView2 Runtime نیاز دارد و دریافت آن ممکن نشد. اتصال اینترنت را بررسی کنید و این برنامهٔ نصب را دوباره اجرا کنید. ${PRODUCT_NAME_FA} نصب نشد."
 LangString RuntimeFailed ${LANG_ENGLISH} "The Microsoft Edge WebView2 Runtime could not be installed (code $1). ${PRODUCT_NAME} was not installed."
 LangString RuntimeFailed ${LANG_FARSI} "نصب Microsoft Edge WebView2 Runtime ناموفق بود (کد $1). ${PRODUCT_NAME_FA} نصب نشد."
+LangString NotMicrosoftRuntime ${LANG_ENGLISH} "The downloaded installer of the Microsoft Edge WebView2 Runtime is not signed by Microsoft. It was deleted and not run. ${PRODUCT_NAME} was not installed."
+LangString NotMicrosoftRuntime ${LANG_FARSI} "برنامهٔ نصب دریافت‌شدهٔ Microsoft Edge WebView2 Runtime امضای Microsoft را ندارد؛ پاک شد و اجرا نشد. ${PRODUCT_NAME_FA} نصب نشد."
 LangString DeleteProfile ${LANG_ENGLISH} "Also delete my web data (sign-in, cookies, cache)"
 LangString DeleteProfile ${LANG_FARSI} "داده‌های وب من (ورود به حساب، کوکی‌ها، حافظهٔ نهان) هم پاک شود"
 
@@ -155,7 +187,10 @@ FunctionEnd
 !macroend
 
 ; Downloads Microsoft's bootstrapper with the system's own URL download
-; (urlmon, HTTPS included) and runs it silently, waiting for it.
+; (urlmon, HTTPS included) and runs it silently, waiting for it; but only
+; when Windows trusts its signature and the signer is Microsoft: whatever
+; answers for the address (a proxy, a cache, a redirect) could send any
+; program.
 Function InstallWebView2Runtime
   Call WebView2RuntimePresent
   Pop $0
@@ -170,6 +205,15 @@ Function InstallWebView2Runtime
   ${OrIfNot} ${FileExists} $2
     DetailPrint "URLDownloadToFileW ${BOOTSTRAPPER_URL}: $0"
     !insertmacro FAIL_SETUP "$(DownloadFailed)" ${EXIT_DOWNLOAD_FAILED}
+  ${EndIf}
+  File "/oname=$PLUGINSDIR\signer-check.exe" "${SIGNER_CHECK}"
+  ClearErrors
+  ExecWait '"$PLUGINSDIR\signer-check.exe" "${BOOTSTRAPPER_SIGNER}" "$2"' $1
+  ${If} ${Errors}
+  ${OrIf} $1 != 0
+    DetailPrint "signer-check ${BOOTSTRAPPER}: $1"
+    Delete $2
+    !insertmacro FAIL_SETUP "$(NotMicrosoftRuntime)" ${EXIT_RUNTIME_FAILED}
   ${EndIf}
   DetailPrint "$(InstallingRuntime)"
   ClearErrors

@@ -3,7 +3,7 @@
 namespace velmora::framework {
 
 bool CrashReloadBudget::TakeReload(Clock::time_point now) noexcept {
-  // Reloads a minute old or older no longer count.
+  // Only the reloads of the last minute count.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < count_; ++i) {
     if (now - reloads_[i] < kWindow) reloads_[kept++] = reloads_[i];

@@ -5,14 +5,24 @@ fresh Wine prefix of its own:
                   installed-apps entry, no download; the installed program
                   runs with the stand-in engine and exits 0; a setup while it
                   runs fails with its own exit code and changes nothing
-  absent          no runtime: the bootstrapper comes from a local HTTP server
-                  and receives exactly /silent /install; when it fails the
-                  setup fails and installs nothing
+  absent          no runtime: the bootstrapper (signed by the test CA's
+                  "Microsoft Corporation") comes from a local HTTP server and
+                  receives exactly /silent /install; when it fails the setup
+                  fails and installs nothing
+  refused         a bootstrapper unsigned, signed by another, or changed after
+                  signing is deleted unrun, the setup ends with 5 and installs
+                  nothing; the signer check's own verdicts, Microsoft's real
+                  WebView2Loader.dll included
   unreachable     no runtime and no server: the setup fails, nothing installed;
                   interactive, the setup speaks the system's language
   upgrade         an older build is replaced in place: one entry, new files
   uninstall       files, shortcuts and entry gone, the web profile kept
   uninstall-delete  the same with the web-data option: the profile gone too
+  signed          a release signed with the test key: osslsigncode accepts the
+                  program, the setup and the uninstaller it wrote; the unsigned
+                  build's setup has no signature; Microsoft's loader keeps its own
+  pictures        the Persian setup's welcome, components and finish pages,
+                  screenshots kept in the test output, show the Velmora pictures
 
 Usage: setup_test.py SCENARIO   (paths come from the environment, see main)
 """
@@ -37,6 +47,10 @@ UNINSTALL_KEY = rf"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{APP
 WEBVIEW2_CLIENT = r"Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 BOOTSTRAPPER_PATH = "/MicrosoftEdgeWebview2Setup.exe"
 EXIT_PROGRAM_RUNNING, EXIT_DOWNLOAD_FAILED, EXIT_RUNTIME_FAILED = 3, 4, 5
+MICROSOFT = "Microsoft Corporation"
+# The signer check's exit codes (packaging/windows/signer_check.cpp).
+SIGNER_OK, SIGNER_NOT_TRUSTED, SIGNER_OTHER = 0, 3, 4
+TRUST_E_NOSIGNATURE, TRUST_E_BAD_DIGEST = "0x800B0100", "0x80096010"
 
 
 
@@ -284,7 +298,7 @@ def scenario_present(prefix, work, env):
 
 def scenario_absent(prefix, work, env):
     record = os.path.join(work, "bootstrapper-record.txt")
-    server = BootstrapperServer(env["port"], read(env["bootstrapper"]))
+    server = BootstrapperServer(env["port"], read(env["microsoft_bootstrapper"]))
     try:
         # The bootstrapper fails: the setup fails and installs nothing.
         status = prefix.setup(env["setup"], env={"VELMORA_BOOTSTRAPPER_RECORD": windows_path(record),
@@ -304,6 +318,62 @@ def scenario_absent(prefix, work, env):
     received = open(record).read().splitlines() if os.path.exists(record) else None
     check(received == ["/silent", "/install"], f"the bootstrapper received exactly /silent /install ({received})")
     check_installed(prefix, env["program"], env["loader"])
+
+
+def changed_after_signing(program):
+    """The signed program with one byte of its signed content changed (a
+    letter of a text the stub holds)."""
+    text = "VELMORA_BOOTSTRAPPER_RECORD".encode("utf-16-le")
+    at = program.index(text)
+    return program[:at] + b"X" + program[at + 1:]
+
+
+def signer_check(prefix, env, path):
+    """The setup's signer check run on its own: exit code, and the trust
+    check's result and signer it reports."""
+    result = prefix.wine(env["signer_check"], MICROSOFT, windows_path(path))
+    return result.returncode, result.stdout.strip()
+
+
+def downloads_left(prefix):
+    return glob.glob(os.path.join(prefix.folder, "drive_c", "**", BOOTSTRAPPER_PATH.lstrip("/")), recursive=True)
+
+
+def scenario_refused(prefix, work, env):
+    # Whether Windows trusts the test CA is Windows' part: Wine's trust check
+    # accepts a signature from any CA. What it does check (a missing
+    # signature, a changed byte) and the signer's name are shown here.
+    cases = (
+        ("unsigned", read(env["bootstrapper"]), SIGNER_NOT_TRUSTED, TRUST_E_NOSIGNATURE),
+        ("signed by another subject", read(env["publisher_bootstrapper"]), SIGNER_OTHER, 'signer "Corvane"'),
+        ("changed by one byte after signing", changed_after_signing(read(env["microsoft_bootstrapper"])),
+         SIGNER_NOT_TRUSTED, TRUST_E_BAD_DIGEST),
+    )
+    record = os.path.join(work, "bootstrapper-record.txt")
+    for what, payload, code, report in cases:
+        sample = os.path.join(work, "sample.exe")
+        with open(sample, "wb") as f:
+            f.write(payload)
+        status, said = signer_check(prefix, env, sample)
+        check(status == code and report in said, f"signer check, {what}: exit {status} ({said})")
+        server = BootstrapperServer(env["port"], payload)
+        try:
+            status = prefix.setup(env["setup"], env={"VELMORA_BOOTSTRAPPER_RECORD": windows_path(record)})
+        finally:
+            server.stop()
+        check(server.requests == [BOOTSTRAPPER_PATH], f"{what}: the bootstrapper was downloaded ({server.requests})")
+        check(status == EXIT_RUNTIME_FAILED, f"{what}: the setup ends with {EXIT_RUNTIME_FAILED} (got {status})")
+        check(not os.path.exists(record), f"{what}: the downloaded file did not run")
+        check(not downloads_left(prefix), f"{what}: the downloaded file is deleted ({downloads_left(prefix)})")
+        nothing_installed(prefix, what)
+
+    accepted = [("the test CA's Microsoft Corporation", env["microsoft_bootstrapper"])]
+    if read(env["loader"])[:2] == b"MZ":
+        accepted.append(("Microsoft's own WebView2Loader.dll", env["loader"]))
+    for what, path in accepted:
+        status, said = signer_check(prefix, env, path)
+        check(status == SIGNER_OK and "0x00000000" in said and f'"{MICROSOFT}"' in said,
+              f"signer check accepts {what}: exit {status} ({said})")
 
 
 def scenario_unreachable(prefix, work, env):
@@ -344,7 +414,8 @@ def setup_window_titles(prefix, setup, language, expected):
 
 def scenario_upgrade(prefix, work, env):
     prefix.reg_add(rf"HKCU\Software\{WEBVIEW2_CLIENT}", "pv", "120.0.2210.91")
-    check(prefix.setup(env["old_setup"]) == 0, "the older build installs")
+    status = prefix.setup(env["old_setup"])
+    check(status == 0, f"the older build installs (exit {status})")
     check(prefix.reg_values(UNINSTALL_KEY).get("DisplayVersion") == "0.9.0", "its entry says 0.9.0")
     check(read(os.path.join(prefix.install_dir, PROGRAM)) == read(env["old_program"]), "its program is installed")
     check(prefix.setup(env["setup"]) == 0, "the new build installs over it")
@@ -389,13 +460,123 @@ def scenario_uninstall_delete(prefix, work, env):
     check(not os.path.exists(os.path.dirname(prefix.profile)), "and its empty app folder")
 
 
+def osslsigncode(*arguments):
+    return subprocess.run([os.environ["VELMORA_OSSLSIGNCODE"], *arguments], capture_output=True, text=True,
+                          errors="replace")
+
+
+def signer_subjects(path):
+    """The subjects of the certificates in a file's Authenticode signature
+    ([] when it has none), read whatever the chain's trust."""
+    with_pem = os.path.abspath(path) + ".signature.pem"
+    result = osslsigncode("extract-signature", "-pem", "-in", path, "-out", with_pem)
+    if result.returncode != 0:
+        return []
+    certificates = subprocess.run(["openssl", "pkcs7", "-print_certs", "-noout", "-in", with_pem],
+                                  capture_output=True, text=True)
+    os.remove(with_pem)
+    return [line.split("=", 1)[1].strip() for line in certificates.stdout.splitlines() if line.startswith("subject")]
+
+
+def scenario_signed(prefix, work, env):
+    prefix.reg_add(rf"HKCU\Software\{WEBVIEW2_CLIENT}", "pv", "120.0.2210.91")
+    check(prefix.setup(env["signed_setup"]) == 0, "the signed release's setup installs")
+    installed = {name: os.path.join(prefix.install_dir, name) for name in (PROGRAM, "uninstall.exe")}
+    signed = (("the signed program", env["signed_program"]), ("the signed setup", env["signed_setup"]),
+              ("the uninstaller that setup wrote", installed["uninstall.exe"]),
+              ("the installed program", installed[PROGRAM]))
+    for what, path in signed:
+        result = osslsigncode("verify", "-CAfile", env["test_ca"], "-in", path)
+        check(result.returncode == 0, f"osslsigncode verify -CAfile <test CA> accepts {what}")
+        if result.returncode != 0:
+            print(result.stdout[-1500:], result.stderr[-1500:])
+        subjects = signer_subjects(path)
+        check(any("CN = Corvane" in s for s in subjects), f"{what} is signed by the publisher ({subjects})")
+    check(signer_subjects(env["setup"]) == [], "the setup built without a key is unsigned")
+    if read(env["loader"])[:2] == b"MZ":
+        subjects = signer_subjects(env["loader"])
+        check(any(f"CN = {MICROSOFT}" in s for s in subjects) and not any("Corvane" in s for s in subjects),
+              f"WebView2Loader.dll keeps Microsoft's own signature ({subjects})")
+        installed_loader = os.path.join(prefix.install_dir, "WebView2Loader.dll")
+        check(read(installed_loader) == read(env["loader"]), "and is installed unchanged")
+
+
+def dark_pixels(screenshot):
+    """How many pixels of a PNG have the pictures' background, #080808."""
+    histogram = subprocess.run(["convert", screenshot, "-depth", "8", "-format", "%c", "histogram:info:-"],
+                               capture_output=True, text=True, check=True).stdout
+    return sum(int(line.split(":")[0]) for line in histogram.splitlines() if "#080808" in line.upper())
+
+
+def scenario_pictures(prefix, work, env):
+    if not os.environ.get("DISPLAY") or not shutil.which("xdotool") or not shutil.which("import"):
+        print("skip the setup's pictures: they need a display, xdotool and imagemagick")
+        return
+    prefix.reg_add(rf"HKCU\Software\{WEBVIEW2_CLIENT}", "pv", "120.0.2210.91")
+    output = env["output"]
+    os.makedirs(output, exist_ok=True)
+    language = "fa_IR.UTF-8"
+    title = "نصب " + os.environ.get("VELMORA_PRODUCT_FA", "ولمورا")
+    setup_process = subprocess.Popen(["wine", env["setup"]], env=dict(prefix.env, LANG=language, LC_ALL=language),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    side_picture = 164 * 314 * 8 // 10   # most of the side picture is the dark background
+    header = 150 * 57 // 2
+    try:
+        window = wait_for_window(title)
+        if not check(window is not None, f"the Persian setup's window {title!r} opens"):
+            return
+        pages = (("welcome", lambda n: n >= side_picture, side_picture),
+                 ("components", lambda n: header <= n < side_picture, header),
+                 ("finish", lambda n: n >= side_picture, side_picture))
+        for number, (page, shows, least) in enumerate(pages):
+            if number > 0:
+                subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Return"], capture_output=True)
+            shot = os.path.join(output, f"setup-{page}-fa.png")
+            count = screenshot_until(shot, shows)
+            check(shows(count), f"the {page} page shows the Velmora picture ({count} pixels of #080808, "
+                                f"at least {least}; {shot})")
+    finally:
+        subprocess.run(["wineserver", "-k"], env=prefix.env)
+        setup_process.wait()
+
+
+def wait_for_window(title):
+    """The id of the visible window titled `title` (None after a minute)."""
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        for window in subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
+                                     capture_output=True, text=True).stdout.split():
+            name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout
+            if name.strip() == title:
+                return window
+        time.sleep(0.5)
+    return None
+
+
+def screenshot_until(shot, shows):
+    """Screenshots of the display until `shows` holds for the dark pixel
+    count (or 60 s have passed); returns the last count, the last shot kept."""
+    deadline = time.monotonic() + 60
+    count = 0
+    while time.monotonic() < deadline:
+        time.sleep(1)
+        subprocess.run(["import", "-window", "root", shot], check=True)
+        count = dark_pixels(shot)
+        if shows(count):
+            break
+    return count
+
+
 SCENARIOS = {
     "present": scenario_present,
     "absent": scenario_absent,
+    "refused": scenario_refused,
     "unreachable": scenario_unreachable,
     "upgrade": scenario_upgrade,
     "uninstall": scenario_uninstall,
     "uninstall-delete": scenario_uninstall_delete,
+    "signed": scenario_signed,
+    "pictures": scenario_pictures,
 }
 
 
@@ -409,8 +590,16 @@ def main():
         "loader": os.environ["VELMORA_LOADER"],
         "bootstrapper": os.environ["VELMORA_BOOTSTRAPPER_STUB"],
         "port": int(os.environ["VELMORA_BOOTSTRAPPER_PORT"]),
+        "microsoft_bootstrapper": os.environ["VELMORA_MICROSOFT_BOOTSTRAPPER"],
+        "publisher_bootstrapper": os.environ["VELMORA_PUBLISHER_BOOTSTRAPPER"],
+        "signer_check": os.environ["VELMORA_SIGNER_CHECK"],
+        "test_ca": os.environ["VELMORA_TEST_CA"],
+        "signed_setup": os.environ["VELMORA_SIGNED_SETUP"],
+        "signed_program": os.environ["VELMORA_SIGNED_PROGRAM"],
+        "output": os.environ["VELMORA_TEST_OUTPUT"],
     }
-    for key in ("setup", "old_setup", "program", "loader", "bootstrapper"):
+    for key in ("setup", "old_setup", "program", "loader", "bootstrapper", "microsoft_bootstrapper",
+                "publisher_bootstrapper", "signer_check", "test_ca", "signed_setup", "signed_program"):
         if not os.path.isfile(env[key]):
             print(f"missing {env[key]}: build the setup targets first")
             return 1

@@ -1,0 +1,86 @@
+# Authenticode signatures (SHA-256, Debian's osslsigncode) for the Windows
+# programs that the release hands out: velmora-desktop.exe, the setup and the
+# uninstaller it writes, and the setup's signer check. The code-signing
+# certificate and key are given as
+#   VELMORA_SIGN_CERT and VELMORA_SIGN_KEY   certificate (chain) and key files, or
+#   VELMORA_SIGN_PKCS12                      one PKCS#12 (.pfx, .p12) file;
+# a key's password is read when signing from the environment variable named
+# by VELMORA_SIGN_PASSWORD_VARIABLE, never from a command line; a timestamp
+# server (RFC 3161) in VELMORA_SIGN_TIMESTAMP_URL is used when given. Without
+# a certificate the programs stay unsigned. Microsoft's WebView2Loader.dll
+# keeps Microsoft's own signature and is never signed here.
+include_guard(GLOBAL)
+
+set(VELMORA_SIGN_CERT "" CACHE FILEPATH "Code-signing certificate (PEM or DER, with its chain) for Authenticode")
+set(VELMORA_SIGN_KEY "" CACHE FILEPATH "Private key of VELMORA_SIGN_CERT (PEM or DER)")
+set(VELMORA_SIGN_PKCS12 "" CACHE FILEPATH "Code-signing certificate and key in one PKCS#12 file (instead of CERT and KEY)")
+set(VELMORA_SIGN_PASSWORD_VARIABLE "VELMORA_SIGN_PASSWORD" CACHE STRING
+    "Environment variable that holds the signing key's password while the build runs")
+set(VELMORA_SIGN_TIMESTAMP_URL "" CACHE STRING "RFC 3161 timestamp server for the signatures (none when empty)")
+
+# velmora_signer(OUTPUT_VARIABLE var NAME name (CERT file KEY file | PKCS12 file)
+#                [PASSWORD_VARIABLE env-name] [TIMESTAMP_URL url] [DESCRIPTION text]
+#                [GENERATED])
+# Writes <build>/signing/sign-<name>.sh, which signs the one file it is
+# given in place, and sets var to its path. GENERATED: the certificate and
+# key are made by the build (a test's), so they need not exist yet.
+function(velmora_signer)
+  cmake_parse_arguments(arg "GENERATED" "OUTPUT_VARIABLE;NAME;CERT;KEY;PKCS12;PASSWORD_VARIABLE;TIMESTAMP_URL;DESCRIPTION" "" ${ARGN})
+  find_program(VELMORA_OSSLSIGNCODE osslsigncode)
+  if(NOT VELMORA_OSSLSIGNCODE)
+    message(FATAL_ERROR "Signing needs osslsigncode (scripts/install-deps.sh windows installs it)")
+  endif()
+  if(arg_PKCS12)
+    set(files ${arg_PKCS12})
+    set(_velmora_credentials "-pkcs12 '${arg_PKCS12}'")
+  elseif(arg_CERT AND arg_KEY)
+    set(files ${arg_CERT} ${arg_KEY})
+    set(_velmora_credentials "-certs '${arg_CERT}' -key '${arg_KEY}'")
+  else()
+    message(FATAL_ERROR "velmora_signer(${arg_NAME}): give CERT and KEY, or PKCS12")
+  endif()
+  foreach(file IN LISTS files)
+    if(NOT arg_GENERATED AND NOT EXISTS ${file})
+      message(FATAL_ERROR "Signing: ${file} does not exist")
+    endif()
+  endforeach()
+  set(_velmora_timestamp "")
+  if(arg_TIMESTAMP_URL)
+    set(_velmora_timestamp "-ts '${arg_TIMESTAMP_URL}'")
+  endif()
+  if(NOT arg_DESCRIPTION)
+    set(arg_DESCRIPTION ${VELMORA_DISPLAY_NAME})
+  endif()
+  string(CONCAT text ${files} ${arg_PASSWORD_VARIABLE} ${arg_TIMESTAMP_URL} ${arg_DESCRIPTION})
+  if(text MATCHES "'")
+    message(FATAL_ERROR "Signing: a file name, variable, address or description holds a single quote")
+  endif()
+  set(script ${CMAKE_BINARY_DIR}/signing/sign-${arg_NAME}.sh)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/sign-authenticode.sh.in ${script} @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
+  set(${arg_OUTPUT_VARIABLE} ${script} PARENT_SCOPE)
+endfunction()
+
+# Signs the file of `target` in place after each link, with `signer` (a
+# velmora_signer script); after any other post-build step declared before.
+function(velmora_sign_after_build target signer)
+  add_custom_command(TARGET ${target} POST_BUILD COMMAND ${signer} $<TARGET_FILE:${target}>
+                     COMMENT "Signing $<TARGET_FILE_NAME:${target}>" VERBATIM)
+endfunction()
+
+# The release's signer, from the cache variables; empty for an unsigned build.
+include(${PROJECT_SOURCE_DIR}/cmake/package_identity.cmake)
+set(VELMORA_RELEASE_SIGNER "")
+if(VELMORA_SIGN_PKCS12 OR VELMORA_SIGN_CERT OR VELMORA_SIGN_KEY)
+  if(VELMORA_SIGN_PKCS12)
+    set(_velmora_release_key PKCS12 ${VELMORA_SIGN_PKCS12})
+  else()
+    set(_velmora_release_key CERT ${VELMORA_SIGN_CERT} KEY ${VELMORA_SIGN_KEY})
+  endif()
+  velmora_signer(OUTPUT_VARIABLE VELMORA_RELEASE_SIGNER NAME release ${_velmora_release_key}
+                 PASSWORD_VARIABLE ${VELMORA_SIGN_PASSWORD_VARIABLE}
+                 TIMESTAMP_URL ${VELMORA_SIGN_TIMESTAMP_URL})
+  message(STATUS "Windows programs are signed with ${VELMORA_SIGN_PKCS12}${VELMORA_SIGN_CERT}")
+else()
+  message(STATUS "Windows programs are not signed (no VELMORA_SIGN_CERT and VELMORA_SIGN_KEY, nor VELMORA_SIGN_PKCS12)")
+endif()

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Gathers what a release hands out into one folder with its SHA256SUMS (the
+# format `sha256sum -c SHA256SUMS` reads there): the Windows zip and setup
+# from build/windows-release and the Debian package from build/default.
+# Usage: scripts/collect-release.sh [FOLDER [FILE...]]
+#   FOLDER  where to gather them (default build/release; emptied first)
+#   FILE    the files to gather instead of the three builds' outputs
+set -euo pipefail
+cd "$(dirname "$0")/.."
+folder=${1:-build/release}
+shift || true
+files=("$@")
+if [ ${#files[@]} -eq 0 ]; then
+  shopt -s nullglob
+  for pattern in "build/windows-release/velmora-desktop-*-windows-x64.zip" \
+                 "build/windows-release/velmora-desktop-*-setup.exe" \
+                 "build/default/packages/velmora-desktop_*.deb"; do
+    found=($pattern)
+    if [ ${#found[@]} -ne 1 ]; then
+      echo "collect-release.sh: want one $pattern, found ${#found[@]} (build the Windows release," \
+           "its setup and the Debian package first)" >&2
+      exit 1
+    fi
+    files+=("${found[0]}")
+  done
+fi
+for file in "${files[@]}"; do
+  if [ ! -f "$file" ]; then
+    echo "collect-release.sh: missing $file (build the Windows release, its setup and the Debian package first)" >&2
+    exit 1
+  fi
+done
+rm -rf "$folder"
+mkdir -p "$folder"
+cp "${files[@]}" "$folder"/
+names=()
+for file in "${files[@]}"; do names+=("$(basename "$file")"); done
+(cd "$folder" && sha256sum -- "${names[@]}" > SHA256SUMS && sha256sum -c --quiet SHA256SUMS)
+echo "$folder:"
+cat "$folder/SHA256SUMS"
