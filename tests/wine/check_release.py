@@ -4,7 +4,8 @@ Usage: check_release.py RELEASE_DIR ZIP SDK_LOADER_DLL
 Checks: the program carries no debug sections and names its PDB by file
 name only, the PDB lying beside it; it imports only Windows' own DLLs and
 WebView2Loader.dll (from which only the documented entry point); the
-loader beside it is the SDK's, byte for byte; the zip holds exactly the
+loader beside it is the SDK's, byte for byte; the program declares
+per-monitor DPI awareness (v2) itself; the zip holds exactly the
 program, the loader and the notice, the same bytes as the release folder,
 and the notice carries Microsoft's licence text.
 Exit status 0 when all hold; otherwise each failed check is printed.
@@ -69,6 +70,14 @@ unexpected = sorted(set(imports) - SYSTEM_DLLS - {"webview2loader.dll"})
 check(not unexpected, f"imports outside Windows and the loader: {unexpected}")
 check(imports.get("webview2loader.dll") == ["CreateCoreWebView2EnvironmentWithOptions"],
       f"imports from WebView2Loader.dll: {imports.get('webview2loader.dll')}")
+
+# Per-monitor DPI awareness (v2), declared by the program itself: Wine makes
+# every program per-monitor aware on its own, so only the program's file can
+# show the call, imported from user32 or looked up there by name at run time.
+program = read(exe)
+check("SetProcessDpiAwarenessContext" in imports.get("user32.dll", [])
+      or b"SetProcessDpiAwarenessContext\x00" in program,
+      "the program neither imports nor looks up SetProcessDpiAwarenessContext")
 
 check(read(loader) == read(sdk_loader), "WebView2Loader.dll is not the SDK's")
 notice_text = read(notice).decode()

@@ -27,7 +27,7 @@ LRESULT CALLBACK EngineWindowProc(HWND handle, UINT message, WPARAM wparam, LPAR
 }  // namespace
 
 Result<Engine*> CreateEngine(HWND parent, const std::filesystem::path&, const url::Url&, const AppContext&,
-                             EngineEvents events) {
+                             const RoutingPolicy&, EngineEvents events) {
   if (g_fail_engine_creation) return Error{"engine unavailable"};
   static const bool registered = [] {
     WNDCLASSEXW window_class{};
@@ -53,6 +53,8 @@ void ResizeEngine(Engine& engine, const RECT& client_area) {
 }
 
 void FocusEngine(Engine& engine) { SetFocus(engine.window); }
+void NotifyEngineMoved(Engine&) {}
+void ShowEngine(Engine& engine, bool visible) { ShowWindow(engine.window, visible ? SW_SHOWNA : SW_HIDE); }
 
 Status EvaluateEngineScript(Engine& engine, std::string script) {
   engine.scripts.push_back(std::move(script));

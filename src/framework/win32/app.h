@@ -32,6 +32,7 @@ struct WebViewWindow {
   DocumentTitleCallback on_document_title;
   LogicalSize min_inner_size;
   bool focus_reported = false;  // the last focus event reported was a gain
+  bool minimized = false;
   bool destroyed = false;
 };
 

@@ -31,11 +31,16 @@ struct EngineEvents {
 
 // Starts creating the web view as a child of `parent`, filling its client
 // area, with its profile in `profile_directory`; navigates to `start_url`
-// once ready. Creation completes asynchronously on the event loop.
+// once ready. `routing` tells which addresses the navigation callback hands
+// to the system. Creation completes asynchronously on the event loop.
 Result<Engine*> CreateEngine(HWND parent, const std::filesystem::path& profile_directory,
-                             const url::Url& start_url, const AppContext& context,
+                             const url::Url& start_url, const AppContext& context, const RoutingPolicy& routing,
                              EngineEvents events);
 void ResizeEngine(Engine& engine, const RECT& client_area);
+// The parent window moved: the engine's own popups (dropdowns, IME) follow.
+void NotifyEngineMoved(Engine& engine);
+// Hidden while the window is minimised, which spares the engine's work.
+void ShowEngine(Engine& engine, bool visible);
 // Moves the input focus into the web view (on window activation).
 void FocusEngine(Engine& engine);
 Status EvaluateEngineScript(Engine& engine, std::string script);

@@ -92,13 +92,23 @@ LRESULT HandleMessage(WebViewWindow& window, HWND handle, UINT message, WPARAM w
     }
     case WM_SIZE:
       if (window.engine != nullptr) {
-        RECT client{};
-        GetClientRect(handle, &client);
-        win32::ResizeEngine(*window.engine, client);
+        // A minimised window's view is hidden until it is restored.
+        const bool minimized = wparam == SIZE_MINIMIZED;
+        if (minimized != window.minimized) win32::ShowEngine(*window.engine, !minimized);
+        if (!minimized) {
+          RECT client{};
+          GetClientRect(handle, &client);
+          win32::ResizeEngine(*window.engine, client);
+        }
       }
+      window.minimized = wparam == SIZE_MINIMIZED;
       Dispatch(window, WindowEventKind::Resized);
       return 0;
+    case WM_MOVING:
+      if (window.engine != nullptr) win32::NotifyEngineMoved(*window.engine);
+      break;
     case WM_MOVE:
+      if (window.engine != nullptr) win32::NotifyEngineMoved(*window.engine);
       Dispatch(window, WindowEventKind::Moved);
       return 0;
     case WM_DPICHANGED: {
@@ -215,8 +225,8 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
     if (!app.runtime_error) app.runtime_error = Error{std::move(error)};
     PostQuitMessage(0);
   };
-  Result<win32::Engine*> engine =
-      win32::CreateEngine(handle, description.profile_directory, description.start_url, app.context, std::move(events));
+  Result<win32::Engine*> engine = win32::CreateEngine(handle, description.profile_directory, description.start_url,
+                                                      app.context, description.routing, std::move(events));
   if (auto* failure = std::get_if<Error>(&engine)) {
     Error error = std::move(*failure);
     DestroyWindow(handle);

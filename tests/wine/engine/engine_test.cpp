@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -104,6 +105,16 @@ void RegisterRecordingHandlers(const fs::path& folder) {
   }
 }
 
+// The stand-in engine as the system's network list, so that a script can
+// take the network away and give it back (Wine's own list never changes).
+// The program loads it from the same file as its engine.
+void RegisterStandInNetworkList() {
+  const fs::path engine = WindowsPath(VELMORA_DESKTOP_EXE).parent_path() / L"WebView2Loader.dll";
+  const std::wstring key = L"Software\\Classes\\CLSID\\{DCB00C01-570F-4A9B-8D69-199FDBA5723B}\\InprocServer32";
+  SetRegistryText(HKEY_LOCAL_MACHINE, key, nullptr, engine.wstring());
+  SetRegistryText(HKEY_LOCAL_MACHINE, key, L"ThreadingModel", L"Both");
+}
+
 struct ShellRun {
   DWORD exit_code = 0;
   std::string error_output;            // the program's standard error
@@ -132,6 +143,7 @@ ShellRun RunShell(std::string_view script, std::size_t hand_overs = 0) {
   const fs::path opened = folder / L"opened";
   fs::create_directories(opened);
   RegisterRecordingHandlers(opened);
+  RegisterStandInNetworkList();
   std::ofstream(folder / L"script.txt", std::ios::binary) << script;
 
   SetEnvironmentVariableW(L"VELMORA_STANDIN_SCRIPT", (folder / L"script.txt").c_str());
@@ -150,14 +162,24 @@ ShellRun RunShell(std::string_view script, std::size_t hand_overs = 0) {
   startup.hStdInput = nothing;
   startup.hStdOutput = nothing;
   startup.hStdError = error_file;
+  // In a job of its own: the stand-in counts the processes the program
+  // started, the system's handlers among them.
+  HANDLE job = CreateJobObjectW(&inheritable, nullptr);
+  SetEnvironmentVariableW(L"VELMORA_STANDIN_JOB",
+                          std::to_wstring(reinterpret_cast<ULONG_PTR>(job)).c_str());
   std::wstring command = L"\"" + WindowsPath(VELMORA_DESKTOP_EXE).wstring() + L"\"";
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
                                       folder.c_str(), &startup, &process);
   CloseHandle(error_file);
   CloseHandle(nothing);
   EXPECT_TRUE(started) << "could not start velmora-desktop.exe: " << GetLastError();
-  if (!started) return run;
+  if (!started) {
+    if (job != nullptr) CloseHandle(job);
+    return run;
+  }
+  if (job != nullptr) AssignProcessToJobObject(job, process.hProcess);
+  ResumeThread(process.hThread);
 
   if (WaitForSingleObject(process.hProcess, 60'000) != WAIT_OBJECT_0) {
     TerminateProcess(process.hProcess, 999);
@@ -167,6 +189,7 @@ ShellRun RunShell(std::string_view script, std::size_t hand_overs = 0) {
   GetExitCodeProcess(process.hProcess, &run.exit_code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  if (job != nullptr) CloseHandle(job);
 
   // The handlers run as processes of their own and may finish later.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -213,10 +236,11 @@ TEST(Engine, StartsWithTheProfileFolderNavigatesTheStartPageAndEndsWithZeroOnClo
             "environment browser-folder=(none) user-data=" + Escape(profile) + " options=(none)");
   EXPECT_EQ(run.With("controller ").size(), 1u);
 
-  // Pages reach nothing of the shell; the local origin is served by the shell.
-  EXPECT_EQ(run.With("setting ").size(), 2u);
-  EXPECT_EQ(run.With("setting IsWebMessageEnabled").at(0), "setting IsWebMessageEnabled 0");
-  EXPECT_EQ(run.With("setting AreHostObjectsAllowed").at(0), "setting AreHostObjectsAllowed 0");
+  // Pages reach nothing of the shell and the release keeps its developer
+  // tools; the local origin is served by the shell.
+  const std::vector<std::string> settings{"setting IsWebMessageEnabled 0", "setting AreHostObjectsAllowed 0",
+                                          "setting AreDevToolsEnabled 0"};
+  EXPECT_EQ(run.With("setting "), settings);
   EXPECT_TRUE(run.With("host-object").empty());
   EXPECT_TRUE(run.With("add WebMessageReceived").empty());
   EXPECT_TRUE(run.With("document-script").empty());
@@ -360,8 +384,9 @@ TEST(Engine, SignInPagesAreHandedOverByNavigationRedirectAndNewWindow) {
       "navigate https://ACCOUNTS.google.com/o/oauth2/v2/auth?client=1\n"
       "redirect https://example.com/connect https://accounts.google.com/signin\n"
       "open https://consent.google.com/consent?x=1\n"
+      "navigate https://accounts.google.com./signin\n"
       "close\n",
-      3);
+      4);
   SCOPED_TRACE(run.RecordText());
   EXPECT_EQ(run.exit_code, 0u);
   const std::vector<std::string> navigations{
@@ -369,18 +394,147 @@ TEST(Engine, SignInPagesAreHandedOverByNavigationRedirectAndNewWindow) {
       "navigation https://ACCOUNTS.google.com/o/oauth2/v2/auth?client=1 redirected=0 cancel=1",
       "navigation https://example.com/connect redirected=0 cancel=0",
       "navigation https://accounts.google.com/signin redirected=1 cancel=1",
+      // The same host, written with the trailing dot DNS allows.
+      "navigation https://accounts.google.com./signin redirected=0 cancel=1",
   };
   EXPECT_EQ(run.With("navigation "), navigations);
   EXPECT_EQ(run.With("new-window "),
             std::vector<std::string>{"new-window https://consent.google.com/consent?x=1 handled=1 window=0"});
   // Handed over as parsed and serialized again: the host in lower case.
   const std::vector<std::string> handed_over{
+      "https://accounts.google.com./signin",
       "https://accounts.google.com/o/oauth2/v2/auth?client=1",
       "https://accounts.google.com/signin",
       "https://consent.google.com/consent?x=1",
   };
   EXPECT_EQ(run.handed_over, handed_over);
   EXPECT_EQ(run.error_output, "");
+}
+
+// One hand-over permit, granted at start and used up by any hand-over: a
+// page's script alone hands over once, then only what the user's own input
+// started (IsUserInitiated) goes through. A withheld hand-over is a silent
+// refusal: cancelled, nothing opened or written, the flag untouched (no
+// refresh at the next return).
+TEST(Engine, AHandOverNeedsTheUsersHandOrTheOnePermit) {
+  struct Case {
+    const char* script;
+    std::vector<std::string> handed_over;
+    bool refreshes;
+  };
+  const Case cases[] = {
+      // The page sends the user to sign-in on its own, once; its loop of
+      // tel: navigations then launches nothing.
+      {"navigate-script https://accounts.google.com/signin\n"
+       "navigate-script tel:1\nnavigate-script tel:2\nnavigate-script tel:3\n",
+       {"https://accounts.google.com/signin"},
+       true},
+      // A click used the permit; the script's sign-in and tel: go nowhere,
+      // the user's next click goes through.
+      {"navigate mailto:a@x.example\n"
+       "navigate-script https://accounts.google.com/signin\nnavigate-script tel:1\n"
+       "navigate tel:2\n",
+       {"mailto:a@x.example", "tel:2"},
+       false},
+      // A server redirect keeps the gesture of the navigation it redirects.
+      {"navigate-script tel:1\nredirect https://example.com/connect https://accounts.google.com/signin\n",
+       {"https://accounts.google.com/signin", "tel:1"},
+       true},
+  };
+  for (const Case& c : cases) {
+    const ShellRun run = RunShell(std::string(c.script) + "wait 300\ndeactivate\nwait 200\nactivate\nwait 300\nclose\n",
+                                  c.handed_over.size());
+    SCOPED_TRACE(run.RecordText());
+    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(run.handed_over, c.handed_over);
+    EXPECT_EQ(run.error_output, "");
+    for (const std::string& line : run.With("navigation ")) {
+      if (line.find("tel:") != std::string::npos || line.find("accounts.") != std::string::npos) {
+        EXPECT_TRUE(line.ends_with("cancel=1")) << line;
+      }
+    }
+    EXPECT_EQ(run.With("script ").size(), c.refreshes ? 1u : 0u);
+  }
+}
+
+// The engine's event only learns the answer; the system is asked after the
+// event has returned, from the window's loop. The stand-in counts the
+// processes the program has started (the handlers among them) as each
+// event returns: a hand-over's event returns with the count of the event
+// before it, and the handler is counted by the next.
+TEST(Engine, HandOversRunAfterTheEnginesEventHasReturned) {
+  const ShellRun run = RunShell(
+      "navigate https://example.com/a\nnavigate mailto:a@x.example\nwait 1500\n"
+      "navigate https://example.com/b\nopen tel:+982100000000\nwait 1500\n"
+      "navigate https://example.com/c\nwait 300\nclose\n",
+      2);
+  SCOPED_TRACE(run.RecordText());
+  EXPECT_EQ(run.exit_code, 0u);
+  const std::vector<std::string> handed_over{"mailto:a@x.example", "tel:+982100000000"};
+  EXPECT_EQ(run.handed_over, handed_over);
+  std::vector<int> counts;  // start page, a, mailto, b, tel, c
+  for (const std::string& line : run.With("processes-started ")) {
+    counts.push_back(std::atoi(line.c_str() + std::string_view("processes-started ").size()));
+  }
+  ASSERT_EQ(counts.size(), 6u);
+  EXPECT_EQ(counts[2], counts[1]);  // nothing started inside the mailto: navigation's event
+  EXPECT_EQ(counts[4], counts[3]);  // nor inside the tel: new-window request's
+  EXPECT_GT(counts[3], counts[2]);  // the handlers ran, afterwards
+  EXPECT_GT(counts[5], counts[4]);
+}
+
+// Frames launch nothing: the runtime's external-scheme launch (with its
+// own "Open ...?" prompt) is cancelled whatever the frame, and a frame's
+// https load (an embedded sign-in button) still loads. A runtime without
+// that event keeps routing the main frame as before.
+TEST(Engine, FramesLaunchNothing) {
+  const std::string frame_steps =
+      "frame-launch https://third.example mailto:a@x.example\n"
+      "frame-launch https://velmora.example tel:+982100000000\n"
+      "frame-navigate https://accounts.google.com/gsi/button\n"
+      "navigate mailto:b@x.example\n"
+      "wait 300\nclose\n";
+  struct Case {
+    const char* runtime;
+    const char* launch_ends;
+  };
+  const Case cases[] = {{"", " cancelled"}, {"runtime-level 17\n", " prompt"}};
+  for (const Case& c : cases) {
+    const ShellRun run = RunShell(c.runtime + frame_steps, 1);
+    SCOPED_TRACE(run.RecordText());
+    EXPECT_EQ(run.exit_code, 0u);
+    const std::vector<std::string> launches{
+        "launch mailto:a@x.example origin=https://third.example" + std::string(c.launch_ends),
+        "launch tel:+982100000000 origin=https://velmora.example" + std::string(c.launch_ends),
+    };
+    EXPECT_EQ(run.With("launch "), launches);
+    const std::vector<std::string> frame_navigations{
+        "frame-navigation mailto:a@x.example cancel=0",
+        "frame-navigation tel:+982100000000 cancel=0",
+        "frame-navigation https://accounts.google.com/gsi/button cancel=0",
+    };
+    EXPECT_EQ(run.With("frame-navigation "), frame_navigations);
+    EXPECT_EQ(run.handed_over, std::vector<std::string>{"mailto:b@x.example"});
+    EXPECT_EQ(run.error_output, "");
+  }
+}
+
+// No unrouted window: when any of the web view's events cannot be attached,
+// the start page is never loaded; one runtime failure line, status 101.
+TEST(Engine, AnEventThatCannotBeAttachedEndsTheRunWith101) {
+  for (const char* event : {"NavigationStarting", "NewWindowRequested", "WebResourceRequested", "ProcessFailed",
+                            "NavigationCompleted", "DownloadStarting", "LaunchingExternalUriScheme"}) {
+    const ShellRun run = RunShell("fail-hookup " + std::string(event) + " 0x80004005\nwait 3000\nwindow-title\n");
+    SCOPED_TRACE(run.RecordText());
+    EXPECT_EQ(run.exit_code, 101u) << event;
+    EXPECT_TRUE(run.error_output.starts_with("Velmora desktop runtime failed: WebView2 events could not be attached: "))
+        << run.error_output;
+    EXPECT_TRUE(run.error_output.ends_with(" (0x80004005)\n")) << run.error_output;
+    EXPECT_EQ(std::count(run.error_output.begin(), run.error_output.end(), '\n'), 1) << run.error_output;
+    EXPECT_EQ(run.With("hookup-failed "), std::vector<std::string>{"hookup-failed " + std::string(event)});
+    EXPECT_TRUE(run.With("navigate-call ").empty());
+    EXPECT_TRUE(run.With("step window-title").empty());
+  }
 }
 
 // --- Title ---------------------------------------------------------------
@@ -471,23 +625,6 @@ TEST(Engine, TheLocalOriginServesTheEmbeddedPageWithoutAContentSecurityPolicy) {
 
 // --- Engine process failures after the start --------------------------------
 
-// A renderer that exited or hangs: the page is reloaded, at most three times
-// within a minute; a frame's renderer is the engine's own business.
-TEST(Engine, RendererFailuresReloadThePageUntilACrashLoopIsSeen) {
-  const ShellRun run = RunShell(
-      "navigate https://example.com/inbox\n"
-      "renderer-exited\nwait 200\n"
-      "frame-renderer-exited\nwait 200\n"
-      "renderer-unresponsive\nwait 200\n"
-      "renderer-exited\nwait 200\n"
-      "renderer-exited\nwait 200\n"
-      "close\n");
-  SCOPED_TRACE(run.RecordText());
-  EXPECT_EQ(run.exit_code, 0u);
-  EXPECT_EQ(run.With("reload "), std::vector<std::string>(3, "reload https://example.com/inbox"));
-  EXPECT_EQ(run.error_output, "");
-}
-
 // The browser process gone: the dead view is closed and a new one made from
 // a new environment with the same profile, on the start page; it works.
 TEST(Engine, AnExitedBrowserProcessIsReplacedByANewWebView) {
@@ -541,6 +678,145 @@ TEST(Engine, EngineFailuresThatCannotBeRecoveredEndTheRunWith101) {
     // The program ended before the script's last wait ran out.
     EXPECT_TRUE(run.With("step window-title").empty());
   }
+}
+
+// --- Downloads ---------------------------------------------------------------
+
+// Only https downloads (and blob:/data: documents of an https page) are
+// fetched, into the engine's default folder with its own UI; a download on
+// a sign-in address is handed over (through the gate) instead; anything
+// else is cancelled silently.
+TEST(Engine, DownloadsAreFetchedOnlyFromHttpsAndSignInIsHandedOver) {
+  const ShellRun run = RunShell(
+      "navigate https://example.com/inbox\n"
+      "download https://example.com/report.pdf\n"
+      "download blob:https://example.com/7f1c\n"
+      "download data:text/plain,hello\n"
+      "download http://example.com/report.pdf\n"
+      "download blob:http://example.com/7f1c\n"
+      "download file:///C:/windows/win.ini\n"
+      "download https://accounts.google.com/signin\n"
+      "download https://accounts.google.com/other\n"
+      "wait 300\nclose\n",
+      1);
+  SCOPED_TRACE(run.RecordText());
+  EXPECT_EQ(run.exit_code, 0u);
+  const std::string saved = " cancel=0 handled=0 path=C:\\\\users\\\\velmora\\\\Downloads\\\\download";
+  const std::string refused = " cancel=1 handled=0 path=C:\\\\users\\\\velmora\\\\Downloads\\\\download";
+  const std::vector<std::string> expected{
+      "download https://example.com/report.pdf" + saved,
+      "download blob:https://example.com/7f1c" + saved,
+      "download data:text/plain,hello" + saved,
+      "download http://example.com/report.pdf" + refused,
+      "download blob:http://example.com/7f1c" + refused,
+      "download file:///C:/windows/win.ini" + refused,
+      // Handed over with the start's permit; the second finds none left.
+      "download https://accounts.google.com/signin" + refused,
+      "download https://accounts.google.com/other" + refused,
+  };
+  EXPECT_EQ(run.With("download "), expected);
+  EXPECT_EQ(run.handed_over, std::vector<std::string>{"https://accounts.google.com/signin"});
+  EXPECT_EQ(run.error_output, "");
+}
+
+// --- Hangs and lost networks -------------------------------------------------
+
+// "Unresponsive" repeats while a page stays hung: only the third report in a
+// row (no page loaded in between) reloads; a renderer that exited reloads
+// at once; three reloads a minute at most.
+TEST(Engine, APageIsReloadedOnlyWhenItStaysHung) {
+  struct Case {
+    const char* steps;
+    std::size_t reloads;
+  };
+  const Case cases[] = {
+      {"renderer-unresponsive\nwait 200\n", 0},
+      {"renderer-unresponsive\nrenderer-unresponsive\nwait 200\n", 0},
+      {"renderer-unresponsive\nrenderer-unresponsive\nrenderer-unresponsive\nwait 200\n", 1},
+      // A page that loaded in between starts the count anew.
+      {"renderer-unresponsive\nrenderer-unresponsive\nnavigate https://example.com/next\nwait 200\n"
+       "renderer-unresponsive\nwait 200\n",
+       0},
+      {"renderer-exited\nwait 200\nframe-renderer-exited\nwait 200\n", 1},
+      {"renderer-exited\nwait 200\nrenderer-exited\nwait 200\nrenderer-exited\nwait 200\n"
+       "renderer-exited\nwait 200\n",
+       3},
+  };
+  for (const Case& c : cases) {
+    const ShellRun run = RunShell("navigate https://example.com/inbox\nwait 200\n" + std::string(c.steps) + "close\n");
+    SCOPED_TRACE(run.RecordText());
+    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(run.With("reload ").size(), c.reloads);
+    EXPECT_EQ(run.error_output, "");
+  }
+}
+
+// A page that failed for want of network loads again once the system's
+// network list reports connectivity, once; while the system says it is
+// connected but the service does not answer, it is retried at growing
+// intervals (2 s, 4 s, ...) until it loads. Other failures stay as they are.
+TEST(Engine, APageLostToTheNetworkLoadsAgainWhenItReturns) {
+  {
+    const ShellRun run = RunShell(
+        "wait 300\nconnectivity 0\n"
+        "navigate https://example.com/inbox\nwait 3000\n"
+        "connectivity 1\nwait 500\nconnectivity 1\nwait 3000\nclose\n");
+    SCOPED_TRACE(run.RecordText());
+    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_FALSE(run.With("network-list listening").empty());
+    EXPECT_EQ(run.With("reload "), std::vector<std::string>{"reload https://example.com/inbox"});
+    const std::string text = run.RecordText();
+    EXPECT_GT(text.find("reload "), text.find("step connectivity 1"));
+  }
+  {
+    // 12: COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT.
+    const ShellRun run = RunShell(
+        "service-down 12\nnavigate https://example.com/inbox\nwait 7500\n"
+        "service-up\nwait 9000\nclose\n");
+    SCOPED_TRACE(run.RecordText());
+    EXPECT_EQ(run.exit_code, 0u);
+    // After 2 s and 6 s the service is still down; after 14 s it answers.
+    EXPECT_EQ(run.With("reload ").size(), 3u);
+    EXPECT_EQ(run.With("completed ").back(), "completed 0 status=0");
+  }
+  {
+    // 5: COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID.
+    const ShellRun run = RunShell("service-down 5\nnavigate https://example.com/inbox\nwait 3000\nclose\n");
+    SCOPED_TRACE(run.RecordText());
+    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_TRUE(run.With("reload ").empty());
+  }
+}
+
+// --- Window care --------------------------------------------------------------
+
+TEST(Engine, TheViewFollowsMovesAndIsHiddenWhileMinimised) {
+  const ShellRun run = RunShell(
+      "wait 300\nmove 40 30\nwait 200\nminimize\nwait 300\nrestore\nwait 300\nclose\n");
+  SCOPED_TRACE(run.RecordText());
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_EQ(run.With("visible "), (std::vector<std::string>{"visible 0", "visible 1"}));
+  const std::string text = run.RecordText();
+  EXPECT_NE(text.find("position-changed", text.find("step move")), std::string::npos);
+  EXPECT_GT(text.find("visible 0"), text.find("step minimize"));
+  EXPECT_GT(text.find("visible 1"), text.find("step restore"));
+}
+
+// The window at 192 DPI (LogPixels in a prefix of its own, wine.engine.hidpi):
+// 1360 x 900 logical pixels become a 2720 x 1800 client area, the first
+// bounds the view is given, and the user cannot make it smaller than
+// 840 x 600 logical, 1680 x 1200 physical pixels. Wine declares every
+// program per-monitor aware itself, so the program's own awareness call
+// fails here, and the program runs on.
+TEST(HighDpi, TheWindowIsSizedInPhysicalPixelsOfTheDisplaysScale) {
+  const ShellRun run = RunShell("wait 300\nresize 400 300\nwait 300\nclose\n");
+  SCOPED_TRACE(run.RecordText());
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_EQ(run.error_output, "");
+  const std::vector<std::string> bounds = run.With("bounds ");
+  ASSERT_GE(bounds.size(), 2u);
+  EXPECT_TRUE(bounds.front().starts_with("bounds 0 0 2720 1800 client 0 0 2720 1800")) << bounds.front();
+  EXPECT_EQ(bounds.back(), "bounds 0 0 1680 1200 client 0 0 1680 1200");
 }
 
 }  // namespace

@@ -112,6 +112,12 @@ HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
   return S_OK;
 }
 
+HRESULT Controller::NotifyParentWindowPositionChanged() {
+  if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  Record("position-changed");
+  return S_OK;
+}
+
 HRESULT Controller::get_ParentWindow(HWND* parent) {
   *parent = parent_;
   return S_OK;

@@ -2,9 +2,24 @@
 // so that what the host posts to its own loop in answer is handled before
 // the next step.
 //
-//   navigate <uri>          the page navigates (NavigationStarting)
+//   navigate <uri>          the user clicks a link (NavigationStarting,
+//                           IsUserInitiated; NavigationCompleted follows)
+//   navigate-script <uri>   the page's script navigates, no input at all
 //   redirect <uri> <to>     a navigation the server redirects (two
 //                           NavigationStarting, the second IsRedirected)
+//   frame-navigate <uri>    a frame loads (FrameNavigationStarting)
+//   frame-launch <origin> <uri>
+//                           a frame's link to an external scheme after a
+//                           click (FrameNavigationStarting, then
+//                           LaunchingExternalUriScheme with the frame's
+//                           origin as InitiatingOrigin; the runtime's prompt
+//                           unless cancelled)
+//   download <uri>          the page starts a download (DownloadStarting)
+//   connectivity 0|1        the system's network list loses / regains
+//                           connectivity and tells its listeners
+//   service-down <status>   every later navigation fails with this
+//                           COREWEBVIEW2_WEB_ERROR_STATUS (a number) until
+//   service-up              the service answers again
 //   open <uri>              window.open from a click (NewWindowRequested)
 //   open-unprompted <uri>   window.open that no user gesture started
 //                           (NewWindowRequested, IsUserInitiated false)
@@ -16,6 +31,8 @@
 //   blur / focus-view       the keyboard focus leaves the web view while the
 //                           window stays active / the user clicks into it
 //   resize <w> <h>          the user resizes the host window (outer size)
+//   move <x> <y>            the user moves the host window
+//   minimize / restore      the user minimises / restores the host window
 //   wait <ms>               let the host's loop run
 //   close                   the user closes the host window
 //   renderer-exited, renderer-unresponsive, frame-renderer-exited,
@@ -25,7 +42,15 @@
 //                           first fails, reported through its handler
 //   fail-controller <hr>    (read at start) creating the web view fails,
 //                           reported through its handler
+//   fail-hookup <event> <hr>
+//                           (read at start) registering a handler for that
+//                           event (NavigationStarting, DownloadStarting...)
+//                           fails with hr
+//   runtime-level <n>       (read at start) the runtime offers
+//                           ICoreWebView2 up to ICoreWebView2_<n> (18)
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "engine.h"
 
@@ -37,6 +62,14 @@ constexpr UINT_PTR kStepTimer = 1;
 constexpr UINT kStepInterval = 50;
 
 std::size_t next_step = 0;
+
+bool ReadAtStart(const Step& step) { return step.verb.starts_with("fail-") || step.verb == "runtime-level"; }
+
+std::pair<std::string, std::string> Split(const std::string& argument) {
+  const std::size_t space = argument.find(' ');
+  if (space == std::string::npos) return {argument, ""};
+  return {argument.substr(0, space), argument.substr(space + 1)};
+}
 ULONGLONG resume_at = 0;
 HWND step_window = nullptr;
 
@@ -86,21 +119,45 @@ void Run(const Step& step) {
       SetWindowPos(host, nullptr, 0, 0, std::stoi(step.argument.substr(0, space)),
                    std::stoi(step.argument.substr(space + 1)), SWP_NOMOVE | SWP_NOZORDER);
     }
+  } else if (step.verb == "move") {
+    const auto [x, y] = Split(step.argument);
+    if (HWND host = HostWindow()) SetWindowPos(host, nullptr, std::stoi(x), std::stoi(y), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  } else if (step.verb == "minimize" || step.verb == "restore") {
+    if (HWND host = HostWindow()) ShowWindow(host, step.verb == "minimize" ? SW_MINIMIZE : SW_RESTORE);
+  } else if (step.verb == "connectivity") {
+    SetNetworkConnected(step.argument == "1");
+  } else if (step.verb == "service-down") {
+    SetServiceFailure(static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(std::stoi(step.argument)));
+  } else if (step.verb == "service-up") {
+    SetServiceFailure(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
   } else if (step.verb == "window-title") {
     wchar_t title[512] = {};
     if (HWND host = HostWindow()) GetWindowTextW(host, title, 512);
     Record("window-title " + Escape(Utf8(title)));
   } else if (controller == nullptr) {
     Record("no-web-view");
-  } else if (step.verb == "navigate") {
-    controller->webview().RaiseNavigationStarting(Utf16(step.argument), false, next_step + 1);
+  } else if (step.verb == "navigate" || step.verb == "navigate-script") {
+    WebView& webview = controller->webview();
+    const UINT64 id = next_step + 1;
+    webview.CompleteNavigation(id, !webview.RaiseNavigationStarting(Utf16(step.argument), false, id,
+                                                                     step.verb == "navigate"));
   } else if (step.verb == "redirect") {
-    const std::size_t space = step.argument.find(' ');
-    const std::wstring from = Utf16(step.argument.substr(0, space));
-    const std::wstring to = Utf16(space == std::string::npos ? "" : step.argument.substr(space + 1));
-    if (controller->webview().RaiseNavigationStarting(from, false, next_step + 1)) {
-      controller->webview().RaiseNavigationStarting(to, true, next_step + 1);
-    }
+    const auto [from, to] = Split(step.argument);
+    WebView& webview = controller->webview();
+    const UINT64 id = next_step + 1;
+    const bool loaded = webview.RaiseNavigationStarting(Utf16(from), false, id) &&
+                        webview.RaiseNavigationStarting(Utf16(to), true, id);
+    webview.CompleteNavigation(id, !loaded);
+  } else if (step.verb == "frame-navigate") {
+    controller->webview().RaiseFrameNavigationStarting(Utf16(step.argument));
+  } else if (step.verb == "frame-launch") {
+    // The frame's navigation starts; the runtime then finds an external
+    // scheme and asks before launching it.
+    const auto [origin, uri] = Split(step.argument);
+    controller->webview().RaiseFrameNavigationStarting(Utf16(uri));
+    controller->webview().RaiseLaunchingExternalUriScheme(Utf16(origin), Utf16(uri));
+  } else if (step.verb == "download") {
+    controller->webview().RaiseDownloadStarting(Utf16(step.argument));
   } else if (step.verb == "open" || step.verb == "open-unprompted") {
     controller->webview().RaiseNewWindowRequested(Utf16(step.argument), step.verb == "open");
   } else if (step.verb == "renderer-exited") {
@@ -121,7 +178,7 @@ void Run(const Step& step) {
 void CALLBACK OnStepTimer(HWND, UINT, UINT_PTR, DWORD) {
   const auto& steps = ScriptSteps();
   if (GetTickCount64() < resume_at) return;
-  while (next_step < steps.size() && steps[next_step].verb.starts_with("fail-")) ++next_step;
+  while (next_step < steps.size() && ReadAtStart(steps[next_step])) ++next_step;
   if (next_step >= steps.size()) {
     KillTimer(step_window, kStepTimer);
     return;
@@ -130,6 +187,30 @@ void CALLBACK OnStepTimer(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 }  // namespace
+
+std::string StartOption(std::string_view verb) {
+  for (const Step& step : ScriptSteps()) {
+    if (step.verb == verb) return step.argument;
+  }
+  return {};
+}
+
+int RuntimeLevel() {
+  static const int level = [] {
+    const std::string option = StartOption("runtime-level");
+    return option.empty() ? 18 : std::stoi(option);
+  }();
+  return level;
+}
+
+HRESULT HookupFailure(std::string_view event) {
+  for (const Step& step : ScriptSteps()) {
+    if (step.verb != "fail-hookup") continue;
+    const auto [name, code] = Split(step.argument);
+    if (name == event) return static_cast<HRESULT>(std::stoul(code, nullptr, 16));
+  }
+  return S_OK;
+}
 
 void StartScript() {
   static bool started = false;

@@ -3,6 +3,7 @@
 #include <objbase.h>
 
 #include <cstring>
+#include <cwchar>
 #include <set>
 #include <string>
 
@@ -16,8 +17,8 @@ std::string Flag(BOOL value) { return value ? "1" : "0"; }
 class NavigationStartingArgs final
     : public Object<ICoreWebView2NavigationStartingEventArgs, IID_ICoreWebView2NavigationStartingEventArgs> {
  public:
-  NavigationStartingArgs(std::wstring uri, bool redirected, UINT64 id)
-      : uri_(std::move(uri)), redirected_(redirected), id_(id) {}
+  NavigationStartingArgs(std::wstring uri, bool redirected, UINT64 id, bool user_initiated)
+      : uri_(std::move(uri)), redirected_(redirected), id_(id), user_initiated_(user_initiated) {}
   bool cancelled() const { return cancel_ != FALSE; }
 
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
@@ -25,7 +26,7 @@ class NavigationStartingArgs final
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
-    *value = redirected_ ? FALSE : TRUE;
+    *value = user_initiated_ ? TRUE : FALSE;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override {
@@ -52,7 +53,176 @@ class NavigationStartingArgs final
   std::wstring uri_;
   bool redirected_;
   UINT64 id_;
+  bool user_initiated_;
   BOOL cancel_ = FALSE;
+};
+
+class NavigationCompletedArgs final
+    : public Object<ICoreWebView2NavigationCompletedEventArgs, IID_ICoreWebView2NavigationCompletedEventArgs> {
+ public:
+  NavigationCompletedArgs(UINT64 id, COREWEBVIEW2_WEB_ERROR_STATUS status) : id_(id), status_(status) {}
+
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
+    *success = status_ == COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override {
+    *status = status_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+    *id = id_;
+    return S_OK;
+  }
+
+ private:
+  UINT64 id_;
+  COREWEBVIEW2_WEB_ERROR_STATUS status_;  // UNKNOWN: the page loaded
+};
+
+class LaunchingExternalUriSchemeArgs final
+    : public Object<ICoreWebView2LaunchingExternalUriSchemeEventArgs,
+                    IID_ICoreWebView2LaunchingExternalUriSchemeEventArgs> {
+ public:
+  LaunchingExternalUriSchemeArgs(std::wstring uri, std::wstring origin)
+      : uri_(std::move(uri)), origin_(std::move(origin)) {}
+  bool cancelled() const { return cancel_ != FALSE; }
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    *uri = EngineString(uri_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_InitiatingOrigin(LPWSTR* origin) override {
+    *origin = EngineString(origin_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+    *value = TRUE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+    *cancel = cancel_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+    cancel_ = cancel;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral**) override { return E_NOTIMPL; }
+
+ private:
+  std::wstring uri_;
+  std::wstring origin_;
+  BOOL cancel_ = FALSE;
+};
+
+// The path the engine would save to unless the host names another: its
+// default download folder.
+constexpr wchar_t kDefaultDownloadPath[] = L"C:\\users\\velmora\\Downloads\\download";
+
+class DownloadOperation final
+    : public Object<ICoreWebView2DownloadOperation, IID_ICoreWebView2DownloadOperation> {
+ public:
+  explicit DownloadOperation(std::wstring uri) : uri_(std::move(uri)) {}
+
+  HRESULT STDMETHODCALLTYPE add_BytesReceivedChanged(ICoreWebView2BytesReceivedChangedEventHandler*,
+                                                     EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_BytesReceivedChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_EstimatedEndTimeChanged(ICoreWebView2EstimatedEndTimeChangedEventHandler*,
+                                                        EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_EstimatedEndTimeChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler*,
+                                             EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_StateChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    *uri = EngineString(uri_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ContentDisposition(LPWSTR* value) override {
+    *value = EngineString(L"attachment");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_MimeType(LPWSTR* value) override {
+    *value = EngineString(L"application/octet-stream");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_TotalBytesToReceive(INT64* value) override {
+    *value = -1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_BytesReceived(INT64* value) override {
+    *value = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_EstimatedEndTime(LPWSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) override {
+    *path = EngineString(kDefaultDownloadPath);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* state) override {
+    *state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_InterruptReason(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON* reason) override {
+    *reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Cancel() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Pause() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Resume() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_CanResume(BOOL* value) override {
+    *value = FALSE;
+    return S_OK;
+  }
+
+ private:
+  std::wstring uri_;
+};
+
+class DownloadStartingArgs final
+    : public Object<ICoreWebView2DownloadStartingEventArgs, IID_ICoreWebView2DownloadStartingEventArgs> {
+ public:
+  explicit DownloadStartingArgs(std::wstring uri) : operation_(new DownloadOperation(std::move(uri))) {}
+  bool cancelled() const { return cancel_ != FALSE; }
+  bool handled() const { return handled_ != FALSE; }
+  const std::wstring& path() const { return path_; }
+
+  HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** operation) override {
+    *operation = operation_.get();
+    (*operation)->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+    *cancel = cancel_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+    cancel_ = cancel;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) override {
+    *path = EngineString(path_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR path) override {
+    path_ = path != nullptr ? path : L"";
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+    *handled = handled_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    handled_ = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral**) override { return E_NOTIMPL; }
+
+ private:
+  ComRef<DownloadOperation> operation_;
+  BOOL cancel_ = FALSE;
+  BOOL handled_ = FALSE;
+  std::wstring path_ = kDefaultDownloadPath;
 };
 
 class NewWindowRequestedArgs final
@@ -206,6 +376,21 @@ std::set<WebResourceResponse*>& LiveResponses() {
   return responses;
 }
 
+// The processes started so far by the host (with the processes they
+// started), when the tests run it in a job of their own and name its
+// handle in VELMORA_STANDIN_JOB.
+void RecordStartedProcesses() {
+  wchar_t value[32] = {};
+  if (GetEnvironmentVariableW(L"VELMORA_STANDIN_JOB", value, 32) == 0) return;
+  const auto job = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(std::wcstoull(value, nullptr, 10)));
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+  if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting, nullptr)) {
+    Record("processes-started unknown");
+    return;
+  }
+  Record("processes-started " + std::to_string(accounting.TotalProcesses - 1));
+}
+
 }  // namespace
 
 LPWSTR EngineString(const std::wstring& text) {
@@ -304,29 +489,102 @@ HRESULT WebView::get_Source(LPWSTR* uri) {
   return S_OK;
 }
 
+HRESULT WebView::QueryInterface(REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  // ICoreWebView2_N, as far as this runtime offers them.
+  const IID* const versions[] = {
+      &IID_ICoreWebView2,    &IID_ICoreWebView2_2,  &IID_ICoreWebView2_3,  &IID_ICoreWebView2_4,
+      &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,  &IID_ICoreWebView2_7,  &IID_ICoreWebView2_8,
+      &IID_ICoreWebView2_9,  &IID_ICoreWebView2_10, &IID_ICoreWebView2_11, &IID_ICoreWebView2_12,
+      &IID_ICoreWebView2_13, &IID_ICoreWebView2_14, &IID_ICoreWebView2_15, &IID_ICoreWebView2_16,
+      &IID_ICoreWebView2_17, &IID_ICoreWebView2_18,
+  };
+  bool offered = IsEqualIID(iid, IID_IUnknown);
+  for (int level = 1; level <= RuntimeLevel() && level <= 18; ++level) {
+    offered = offered || IsEqualIID(iid, *versions[level - 1]);
+  }
+  if (!offered) {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  *object = static_cast<ICoreWebView2_18*>(this);
+  AddRef();
+  return S_OK;
+}
+
 // Navigate returns at once; the navigation's events follow from the loop.
+// The host's own navigations count as the user's.
 HRESULT WebView::Navigate(LPCWSTR uri) {
   if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   const std::wstring target = uri;
   Record("navigate-call " + Escape(Utf8(target)));
   AddRef();
   PostTask([this, target] {
-    RaiseNavigationStarting(target, false, 1);
+    CompleteNavigation(1, !RaiseNavigationStarting(target, false, 1));
     StartScript();
     Release();
   });
   return S_OK;
 }
 
-bool WebView::RaiseNavigationStarting(const std::wstring& uri, bool redirected, UINT64 id) {
-  ComRef<NavigationStartingArgs> args(new NavigationStartingArgs(uri, redirected, id));
+bool WebView::RaiseNavigationStarting(const std::wstring& uri, bool redirected, UINT64 id, bool user_initiated) {
+  ComRef<NavigationStartingArgs> args(new NavigationStartingArgs(uri, redirected, id, user_initiated));
   navigation_starting_.Raise(static_cast<ICoreWebView2*>(this),
                              static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
   const bool cancelled = args->cancelled();
   Record("navigation " + Escape(Utf8(uri)) + " redirected=" + (redirected ? "1" : "0") +
-         " cancel=" + (cancelled ? "1" : "0"));
+         (user_initiated ? "" : " script") + " cancel=" + (cancelled ? "1" : "0"));
+  RecordStartedProcesses();
   if (!cancelled) source_ = uri;
   return !cancelled;
+}
+
+// From the loop, as the engine reports the end of a navigation: cancelled,
+// failed for the network's sake, or loaded.
+void WebView::CompleteNavigation(UINT64 id, bool cancelled) {
+  AddRef();
+  PostTask([this, id, cancelled] {
+    if (!closed_) {
+      const COREWEBVIEW2_WEB_ERROR_STATUS status =
+          cancelled ? COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED : NetworkFailure();
+      ComRef<NavigationCompletedArgs> args(new NavigationCompletedArgs(id, status));
+      Record("completed " + std::to_string(id) + " status=" + std::to_string(static_cast<int>(status)));
+      navigation_completed_.Raise(static_cast<ICoreWebView2*>(this),
+                                  static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args.get()));
+    }
+    Release();
+  });
+}
+
+// A frame's navigation: FrameNavigationStarting only.
+void WebView::RaiseFrameNavigationStarting(const std::wstring& uri) {
+  ComRef<NavigationStartingArgs> args(new NavigationStartingArgs(uri, false, 0, true));
+  frame_navigation_starting_.Raise(static_cast<ICoreWebView2*>(this),
+                                   static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
+  Record("frame-navigation " + Escape(Utf8(uri)) + " cancel=" + (args->cancelled() ? "1" : "0"));
+}
+
+// A frame's link or script to an external scheme, after a click: the
+// runtime asks the host (ICoreWebView2_18), then shows its own "Open ...?"
+// prompt unless the host cancelled. An older runtime shows the prompt.
+void WebView::RaiseLaunchingExternalUriScheme(const std::wstring& origin, const std::wstring& uri) {
+  ComRef<LaunchingExternalUriSchemeArgs> args(new LaunchingExternalUriSchemeArgs(uri, origin));
+  if (RuntimeLevel() >= 18) {
+    launching_external_uri_scheme_.Raise(static_cast<ICoreWebView2*>(this),
+                                         static_cast<ICoreWebView2LaunchingExternalUriSchemeEventArgs*>(args.get()));
+  }
+  Record("launch " + Escape(Utf8(uri)) + " origin=" + Escape(Utf8(origin)) +
+         (args->cancelled() ? " cancelled" : " prompt"));
+}
+
+void WebView::RaiseDownloadStarting(const std::wstring& uri) {
+  ComRef<DownloadStartingArgs> args(new DownloadStartingArgs(uri));
+  if (RuntimeLevel() >= 4) {
+    download_starting_.Raise(static_cast<ICoreWebView2*>(this),
+                             static_cast<ICoreWebView2DownloadStartingEventArgs*>(args.get()));
+  }
+  Record("download " + Escape(Utf8(uri)) + " cancel=" + (args->cancelled() ? "1" : "0") +
+         " handled=" + (args->handled() ? "1" : "0") + " path=" + Escape(Utf8(args->path())));
 }
 
 bool WebView::RaiseNewWindowRequested(const std::wstring& uri, bool user_initiated) {
@@ -335,6 +593,7 @@ bool WebView::RaiseNewWindowRequested(const std::wstring& uri, bool user_initiat
                               static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
   Record("new-window " + Escape(Utf8(uri)) + (user_initiated ? "" : " unprompted") +
          " handled=" + (args->handled() ? "1" : "0") + " window=" + (args->supplied_window() ? "1" : "0"));
+  RecordStartedProcesses();
   return args->handled();
 }
 
@@ -351,7 +610,7 @@ HRESULT WebView::Reload() {
   Record("reload " + Escape(Utf8(source_)));
   AddRef();
   PostTask([this] {
-    if (!closed_) RaiseNavigationStarting(source_, false, 0);
+    if (!closed_) CompleteNavigation(0, !RaiseNavigationStarting(source_, false, 0));
     Release();
   });
   return S_OK;
@@ -389,6 +648,10 @@ void WebView::Close() {
   document_title_changed_.Clear();
   web_resource_requested_.Clear();
   process_failed_.Clear();
+  navigation_completed_.Clear();
+  frame_navigation_starting_.Clear();
+  download_starting_.Clear();
+  launching_external_uri_scheme_.Clear();
 }
 
 HRESULT WebView::AddScriptToExecuteOnDocumentCreated(

@@ -15,12 +15,31 @@
 namespace velmora::webview2 {
 namespace {
 
-// Pages reach nothing of the shell: no web messages, no host objects.
+// Pages reach nothing of the shell: no web messages, no host objects. A
+// release build keeps the developer tools (F12, Ctrl+Shift+I, "Inspect") to
+// itself; the browser's other keys (reload, find, print, zoom) stay. The
+// popups the engine opens for an allowed new window are its own, out of
+// the host's reach, and keep the engine's defaults.
 void LockDownSettings(ICoreWebView2& webview) {
   ComRef<ICoreWebView2Settings> settings;
   if (FAILED(webview.get_Settings(settings.put())) || !settings) return;
   settings->put_IsWebMessageEnabled(FALSE);
   settings->put_AreHostObjectsAllowed(FALSE);
+#ifdef NDEBUG
+  settings->put_AreDevToolsEnabled(FALSE);
+#endif
+}
+
+// Every event the routing and the recovery rely on; the first that cannot
+// be attached fails them all.
+HRESULT AttachEvents(EngineCore& core, const WeakCore& weak) {
+  HRESULT result = AttachPageEvents(core, weak);
+  if (SUCCEEDED(result)) result = ServeLocalOrigin(core, weak);
+  if (SUCCEEDED(result)) result = WatchProcessFailures(core, weak);
+  if (SUCCEEDED(result)) result = WatchNetworkReturn(core, weak);
+  if (SUCCEEDED(result)) result = WatchDownloads(core, weak);
+  if (SUCCEEDED(result)) result = BlockExternalLaunches(core);
+  return result;
 }
 
 void FillParent(EngineCore& core) {
@@ -48,9 +67,11 @@ HRESULT OnControllerCreated(const WeakCore& weak, HRESULT result, ICoreWebView2C
   }
 
   LockDownSettings(*core->webview.get());
-  AttachPageEvents(*core, weak);
-  ServeLocalOrigin(*core, weak);
-  WatchProcessFailures(*core, weak);
+  // A page whose navigations would not be routed is never loaded.
+  if (const HRESULT attached = AttachEvents(*core, weak); FAILED(attached)) {
+    FailEngine(*core, "WebView2 events could not be attached: " + DescribeHresult(attached));
+    return S_OK;
+  }
   FillParent(*core);
   if (std::exchange(core->focus_pending, false)) {
     controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
@@ -92,6 +113,9 @@ HRESULT StartEnvironment(const std::shared_ptr<EngineCore>& core) {
 }
 
 void CloseWebView(EngineCore& core) {
+  StopBlockingExternalLaunches(core);
+  StopWatchingDownloads(core);
+  StopWatchingNetworkReturn(core);
   StopWatchingProcessFailures(core);
   StopServingLocalOrigin(core);
   DetachPageEvents(core);
@@ -119,7 +143,8 @@ namespace velmora::framework::win32 {
 using webview2::EngineCore;
 
 Result<Engine*> CreateEngine(HWND parent, const std::filesystem::path& profile_directory,
-                             const url::Url& start_url, const AppContext& context, EngineEvents events) {
+                             const url::Url& start_url, const AppContext& context, const RoutingPolicy& routing,
+                             EngineEvents events) {
   // WebView2 needs a single-threaded apartment on the window's thread; an
   // apartment that already exists is fine as it is.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -129,6 +154,7 @@ Result<Engine*> CreateEngine(HWND parent, const std::filesystem::path& profile_d
   core->profile_directory = profile_directory;
   core->start_url = Utf8ToUtf16(start_url.href());
   core->assets = context.assets;
+  core->routing = routing;
   core->events = std::move(events);
 
   const HRESULT result = webview2::StartEnvironment(core);
@@ -142,6 +168,14 @@ void ResizeEngine(Engine& engine, const RECT& client_area) {
   // Before the controller exists there is nothing to size; it fills the
   // parent's client area when it arrives.
   if (engine.core->controller) engine.core->controller->put_Bounds(client_area);
+}
+
+void NotifyEngineMoved(Engine& engine) {
+  if (engine.core->controller) engine.core->controller->NotifyParentWindowPositionChanged();
+}
+
+void ShowEngine(Engine& engine, bool visible) {
+  if (engine.core->controller) engine.core->controller->put_IsVisible(visible ? TRUE : FALSE);
 }
 
 void FocusEngine(Engine& engine) {
@@ -168,6 +202,7 @@ void RunEngineTasks(Engine& engine) {
   const std::shared_ptr<EngineCore> core = engine.core;
   std::vector<std::function<void()>> tasks = std::exchange(core->tasks, {});
   for (auto& task : tasks) task();
+  webview2::TakeConnectivityChange(*core);
 }
 
 void DestroyEngine(Engine* engine) {

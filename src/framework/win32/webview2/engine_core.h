@@ -10,18 +10,23 @@
 #include <vector>
 
 #include "framework/assets.h"
+#include "framework/framework.h"
 #include "framework/reload_budget.h"
 #include "framework/win32/engine.h"
 #include "framework/win32/webview2/com.h"
 #include "framework/win32/webview2/webview2.h"
+#include "url/url.h"
 
 namespace velmora::webview2 {
+
+struct NetworkWatch;
 
 struct EngineCore {
   HWND parent = nullptr;
   std::filesystem::path profile_directory;
   std::wstring start_url;
   const AssetTable* assets = nullptr;
+  framework::RoutingPolicy routing;
   framework::win32::EngineEvents events;
 
   ComRef<ICoreWebView2Environment> environment;
@@ -35,6 +40,12 @@ struct EngineCore {
   EventRegistrationToken got_focus{};
   EventRegistrationToken lost_focus{};
   EventRegistrationToken process_failed{};
+  EventRegistrationToken navigation_completed{};
+  EventRegistrationToken download_starting{};
+  EventRegistrationToken launching_external_uri_scheme{};
+
+  // One hand-over that no user input started is let through (hand_over.cpp).
+  bool hand_over_permit = true;
 
   // The window was activated before the controller existed.
   bool focus_pending = false;
@@ -43,6 +54,10 @@ struct EngineCore {
   // again after the browser process exited (0: never).
   framework::CrashReloadBudget renderer_reloads;
   ULONGLONG recreated_at = 0;
+  // "Unresponsive" reports since the page last loaded or was reloaded.
+  int unresponsive_reports = 0;
+  // The main frame failed for want of network (network_return.cpp).
+  std::shared_ptr<NetworkWatch> network;
   // Work deferred to the window's loop, out of the engine's own callbacks.
   std::vector<std::function<void()>> tasks;
 };
@@ -76,6 +91,16 @@ using FocusChangedHandler = ComCallback<ICoreWebView2FocusChangedEventHandler,
 using ProcessFailedHandler =
     ComCallback<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler,
                 ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
+using NavigationCompletedHandler =
+    ComCallback<ICoreWebView2NavigationCompletedEventHandler, IID_ICoreWebView2NavigationCompletedEventHandler,
+                ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*>;
+using DownloadStartingHandler =
+    ComCallback<ICoreWebView2DownloadStartingEventHandler, IID_ICoreWebView2DownloadStartingEventHandler,
+                ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs*>;
+using LaunchingExternalUriSchemeHandler =
+    ComCallback<ICoreWebView2LaunchingExternalUriSchemeEventHandler,
+                IID_ICoreWebView2LaunchingExternalUriSchemeEventHandler, ICoreWebView2*,
+                ICoreWebView2LaunchingExternalUriSchemeEventArgs*>;
 using ExecuteScriptCompletedHandler =
     ComCallback<ICoreWebView2ExecuteScriptCompletedHandler, IID_ICoreWebView2ExecuteScriptCompletedHandler,
                 HRESULT, LPCWSTR>;
@@ -84,6 +109,27 @@ using ExecuteScriptCompletedHandler =
 // window layer's callbacks.
 HRESULT AttachPageEvents(EngineCore& core, const WeakCore& weak);
 void DetachPageEvents(EngineCore& core);
+
+// hand_over.cpp: an address the routing hands to the system leaves the
+// engine's event cancelled and is handed over from the window's loop, if
+// the user's hand or the one permit allows it.
+enum class HandOverPath { Navigation, NewWindow };
+void HandOverLater(EngineCore& core, const WeakCore& weak, url::Url url, HandOverPath path, bool user_initiated);
+
+// external_schemes.cpp: the engine launches no application itself.
+HRESULT BlockExternalLaunches(EngineCore& core);
+void StopBlockingExternalLaunches(EngineCore& core);
+
+// downloads.cpp: which downloads the engine may fetch.
+HRESULT WatchDownloads(EngineCore& core, const WeakCore& weak);
+void StopWatchingDownloads(EngineCore& core);
+
+// network_return.cpp: the page that failed for want of network loads again.
+HRESULT WatchNetworkReturn(EngineCore& core, const WeakCore& weak);
+void StopWatchingNetworkReturn(EngineCore& core);
+// From the window's loop: acts on a change of connectivity the system
+// reported meanwhile, if any.
+void TakeConnectivityChange(EngineCore& core);
 
 // engine.cpp: starts the environment and, from it, the controller and the
 // page (at creation, and again after the browser process exited); closes

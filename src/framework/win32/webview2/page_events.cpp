@@ -17,15 +17,28 @@ std::optional<url::Url> ParseEngineAddress(LPWSTR uri) {
   return url::Parse(text);
 }
 
+bool IsUserInitiated(auto& args) {
+  BOOL user_initiated = FALSE;
+  return SUCCEEDED(args.get_IsUserInitiated(&user_initiated)) && user_initiated;
+}
+
 // Top-level navigations, server redirects included. An address that does
-// not parse as an absolute URL goes ahead without asking.
+// not parse as an absolute URL goes ahead without asking. One that the
+// routing hands to the system is cancelled here and handed over from the
+// loop; every other is decided here.
 HRESULT OnNavigationStarting(const WeakCore& weak, ICoreWebView2NavigationStartingEventArgs* args) {
   const std::shared_ptr<EngineCore> core = weak.lock();
   if (!core || args == nullptr || !core->events.on_navigation) return S_OK;
   LPWSTR uri = nullptr;
   if (FAILED(args->get_Uri(&uri))) return S_OK;
-  const std::optional<url::Url> target = ParseEngineAddress(uri);
-  if (target && !core->events.on_navigation(*target)) args->put_Cancel(TRUE);
+  std::optional<url::Url> target = ParseEngineAddress(uri);
+  if (!target) return S_OK;
+  if (framework::HandsOver(core->routing, *target)) {
+    args->put_Cancel(TRUE);
+    HandOverLater(*core, weak, std::move(*target), HandOverPath::Navigation, IsUserInitiated(*args));
+  } else if (!core->events.on_navigation(*target)) {
+    args->put_Cancel(TRUE);
+  }
   return S_OK;
 }
 
@@ -33,17 +46,22 @@ HRESULT OnNavigationStarting(const WeakCore& weak, ICoreWebView2NavigationStarti
 // leaves it to the engine, which opens a popup of its own. WebView2 blocks
 // no popups itself: a request that no click or key press started is denied
 // before anyone is asked, as a browser's popup blocker would. So is an
-// address that does not parse.
+// address that does not parse. A hand-over is denied here and made from
+// the loop.
 HRESULT OnNewWindowRequested(const WeakCore& weak, ICoreWebView2NewWindowRequestedEventArgs* args) {
   const std::shared_ptr<EngineCore> core = weak.lock();
   if (!core || args == nullptr) return S_OK;
-  BOOL user_initiated = FALSE;
-  if (FAILED(args->get_IsUserInitiated(&user_initiated)) || !user_initiated) return args->put_Handled(TRUE);
+  if (!IsUserInitiated(*args)) return args->put_Handled(TRUE);
   LPWSTR uri = nullptr;
   std::optional<url::Url> target;
   if (SUCCEEDED(args->get_Uri(&uri))) target = ParseEngineAddress(uri);
   if (!target) return args->put_Handled(TRUE);
   if (!core->events.on_new_window) return S_OK;
+  if (framework::HandsOver(core->routing, *target)) {
+    args->put_Handled(TRUE);
+    HandOverLater(*core, weak, std::move(*target), HandOverPath::NewWindow, true);
+    return S_OK;
+  }
   const framework::NewWindowAnswer answer =
       core->events.on_new_window(std::move(*target), framework::WindowFeatures{});
   if (answer == framework::NewWindowAnswer::Deny) args->put_Handled(TRUE);

@@ -1,6 +1,6 @@
 // Recovery from the engine's process failures after a successful start.
-// A renderer that exited or hangs: reload the page within the shared
-// crash-reload budget (past it, a crash loop, the engine's own error page
+// A renderer that exited, or hangs for good: reload the page within the
+// shared crash-reload budget (past it, a crash loop, the engine's own error page
 // stays). The browser process gone: every web view of it is dead, so close
 // ours and make a new one from a new environment, once; if that fails, or
 // the new browser process dies within kRestartWindow too, the application
@@ -15,9 +15,13 @@ namespace velmora::webview2 {
 namespace {
 
 constexpr ULONGLONG kRestartWindow = 60'000;  // ms
+// The engine repeats "unresponsive" every few seconds while a page stays
+// hung; a page busy for a moment must not lose what the user typed.
+constexpr int kUnresponsiveReportsBeforeReload = 3;
 
 void ReloadAfterRendererFailure(EngineCore& core) {
   if (!core.webview || !core.renderer_reloads.TakeReload(std::chrono::steady_clock::now())) return;
+  core.unresponsive_reports = 0;
   core.webview->Reload();
 }
 
@@ -40,8 +44,12 @@ HRESULT OnProcessFailed(const WeakCore& weak, ICoreWebView2ProcessFailedEventArg
   if (!core || args == nullptr || FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
   switch (kind) {
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
-    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
       ReloadAfterRendererFailure(*core);
+      break;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+      // Reloaded only when it stays hung: the third report in a row with no
+      // page loaded in between (network_return.cpp counts the loads).
+      if (++core->unresponsive_reports >= kUnresponsiveReportsBeforeReload) ReloadAfterRendererFailure(*core);
       break;
     case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
       // Not from inside the dying web view's own event.
