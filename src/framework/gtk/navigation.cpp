@@ -41,7 +41,7 @@
 // The filter compiles asynchronously: decisions that come before it are held
 // and made once it is in place, so the start page waits for it. Should it
 // fail, one line goes to standard error and every frame's navigations are
-// decided at the action, as before the filter.
+// decided at the action, so the window stays routed without it.
 #include <cstdio>
 #include <string>
 #include <vector>
