@@ -428,6 +428,36 @@ class Keys(WindowTestCase):
         wait_until(lambda: not self.popups(shell, window), what="the print dialog closed")
 
 
+class Spelling(WindowTestCase):
+    FIELD = """
+    document.body.insertAdjacentHTML("afterbegin", "<textarea id=field style='position: fixed; " +
+      "left: 10px; top: 10px; width: 900px; height: 200px; font-size: 40px'></textarea>");
+    report("ready");
+    """
+
+    def marked_pixels(self, window):
+        """Red pixels (the engine's spelling marks) inside the text field."""
+        x, y = (int(v) for v in re.search(r"Position: (\d+),(\d+)", self.display.x(
+            "xdotool", "getwindowgeometry", window)).groups())
+        picture = self.display.screenshot(self.output_path("spelling.png"))
+        return float(harness.run(["convert", picture, "-crop", f"880x180+{x + 20}+{y + 20}", "+repage",
+                                  "-fx", "(r > 0.6 && g < 0.35 && b < 0.35) ? 1 : 0",
+                                  "-format", "%[fx:mean*w*h]", "info:"]).stdout)
+
+    def test_misspelt_words_are_marked_in_text_fields(self):
+        if not os.path.exists("/usr/share/hunspell/en_US.dic"):
+            self.skipTest("hunspell-en-us is not installed")
+        shell = self.start_shell(self.FIELD)
+        window = shell.window()
+        self.service.wait_report("ready")
+        self.display.activate(window)
+        self.click_page(window, (300, 100))
+        self.assertEqual(self.marked_pixels(window), 0)
+        self.display.x("xdotool", "type", "--delay", "50", "helo wrold, this is good ")
+        wait_until(lambda: self.marked_pixels(window) > 50, interval=0.5, what="the misspelt words marked")
+        self.assertEqual(shell.stderr_text(), "")
+
+
 class Recovery(WindowTestCase):
     def test_a_killed_web_process_brings_the_page_back_until_it_loops(self):
         shell = self.start_shell("")
