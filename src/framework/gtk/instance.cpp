@@ -1,11 +1,12 @@
 // One instance of the application per user session and data folder, so that
-// two engines never share one profile (each keeps its own copy of storage in
-// memory and the last to close overwrites the other's):
+// two engines never share one profile (both write its storage, and what one
+// wrote is lost):
 //   - GTK's application uniqueness on the session bus, under the app id: a
 //     second start asks the running instance to raise its window and ends;
-//   - where no session bus can be reached, GLib runs the application as a
-//     lone instance, so an exclusive lock on a file in the application's
-//     data folder, held until the process ends, keeps a second one off.
+//   - where no session bus can be reached (or the bus will not have the
+//     application), it runs as a lone instance, and an exclusive lock on a
+//     file in the application's data folder, held until the process ends,
+//     keeps a second one off.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -23,12 +24,6 @@ constexpr const char* kLockFile = "instance.lock";
 void OnActivate(GApplication*, gpointer data) {
   App& app = *static_cast<App*>(data);
   if (!app.windows.empty()) gtk_window_present(app.windows.front()->window);
-}
-
-std::string ErrorText(GError* error) {
-  std::string text = error != nullptr ? error->message : "unknown error";
-  g_clear_error(&error);
-  return text;
 }
 
 // Whether another process holds the lock on the data folder. A folder that
@@ -60,19 +55,20 @@ Result<InstanceClaim> ClaimInstance(App& app) {
   if (g_application_id_is_valid(id.c_str())) {
     app.application = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
     GApplication* application = G_APPLICATION(app.application);
-    GError* error = nullptr;
-    if (!g_application_register(application, nullptr, &error)) {
-      return Error{"the application could not be registered: " + ErrorText(error)};
-    }
-    if (g_application_get_is_remote(application)) {
+    if (!g_application_register(application, nullptr, nullptr)) {
+      // Not on the bus: left to the lock alone.
+      g_object_unref(app.application);
+      app.application = nullptr;
+    } else if (g_application_get_is_remote(application)) {
       g_application_activate(application);
       // The request is queued on the bus connection: send it before leaving.
       if (GDBusConnection* bus = g_application_get_dbus_connection(application)) {
         g_dbus_connection_flush_sync(bus, nullptr, nullptr);
       }
       return InstanceClaim::HandedToRunning;
+    } else {
+      g_signal_connect(application, "activate", G_CALLBACK(OnActivate), &app);
     }
-    g_signal_connect(application, "activate", G_CALLBACK(OnActivate), &app);
   }
   if (Status locked = LockDataFolder(app)) return std::move(*locked);
   return InstanceClaim::Running;
