@@ -79,6 +79,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${VELMORA_DESCRIPTION}\n${VELMORA_LONG_DES
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Spelling in the page's text fields: the English and Persian dictionaries
+# (WebKitGTK reads Hunspell's through Enchant).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us, myspell-fa")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)
 

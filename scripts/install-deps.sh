@@ -20,8 +20,9 @@ linux_packages=(
 test_packages=(
   clang lld libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick dbus-x11 openssl python3 util-linux openbox wmctrl
+  xvfb xauth xdotool x11-utils imagemagick dbus-x11 dbus-daemon openssl python3 util-linux openbox wmctrl
   lintian appstream desktop-file-utils
+  hunspell-en-us
 )
 windows_packages=(
   clang lld g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix

@@ -119,6 +119,39 @@ bool HandsOver(const RoutingPolicy& policy, const url::Url& url) noexcept;
 // Whether the main frame may show `url`: a window scheme and not handed over.
 bool ShowsInWindow(const RoutingPolicy& policy, const url::Url& url) noexcept;
 
+// Every word the window shows the user on its own (notices, the page shown
+// when a load fails, the find bar), in the shell's language: the backend
+// keeps no text of its own. "{name}" and "{count}" stand for a file name and
+// a number. Every field is text, and none may be empty.
+struct WindowTexts {
+  std::string language;            // BCP 47 tag of the texts ("fa")
+  std::string direction;           // "rtl" or "ltr"
+  std::string digits;              // the ten digits 0 to 9, as the texts write numbers
+  std::string product_name;        // in the texts' script
+  std::string product_name_latin;  // in Latin script
+  // The notice bar at the window's foot.
+  std::string open_folder;         // its button
+  std::string download_saved;      // {name}
+  std::string download_failed;     // {name}
+  std::string page_crashed;        // the page's process keeps dying
+  // The page shown in place of one that could not be loaded.
+  std::string load_failed_no_network;
+  std::string load_failed_name_not_found;
+  std::string load_failed_refused;
+  std::string load_failed_secure_connection;
+  std::string load_failed_timed_out;
+  std::string load_failed_other;
+  std::string load_failed_retrying;  // that the window tries again by itself
+  std::string load_failed_retry;     // its button
+  // The find bar.
+  std::string find_placeholder;
+  std::string find_previous;
+  std::string find_next;
+  std::string find_matches;        // {count}
+  std::string find_no_matches;
+  std::string find_close;
+};
+
 struct WebViewWindowDescription {
   std::string label;
   url::Url start_url;  // opened as an external address
@@ -128,6 +161,7 @@ struct WebViewWindowDescription {
   bool centered = false;
   std::filesystem::path profile_directory;
   RoutingPolicy routing;
+  WindowTexts texts;
   NavigationCallback on_navigation;
   NewWindowCallback on_new_window;
   DocumentTitleCallback on_document_title;

@@ -5,6 +5,7 @@
 #include "shell/link_class.h"
 #include "shell/refresh.h"
 #include "shell/routing.h"
+#include "shell/texts.h"
 #include "shell/title.h"
 
 namespace velmora {
@@ -34,6 +35,7 @@ framework::SetupStep SetupStep(SignInHandoffFlag flag) {
         .centered = true,
         .profile_directory = std::move(profile_directory),
         .routing = LinkRoutingPolicy(),
+        .texts = ShellWindowTexts(),
         .on_navigation = NavigationHandler(share, framework::OpenExternal),
         .on_new_window = NewWindowHandler(share, framework::OpenExternal),
         .on_document_title = DocumentTitleHandler(),

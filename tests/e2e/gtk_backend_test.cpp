@@ -11,6 +11,7 @@
 
 #include "shell/assets.h"
 #include "shell/config.h"
+#include "shell/texts.h"
 #include "framework/framework.h"
 #include "framework/gtk/state.h"
 
@@ -111,6 +112,61 @@ TEST(LoadDefaultWindowIcon, IsTheApplicationIconAsStraightRgba) {
   g_object_unref(file);
 }
 
+TEST(WindowTextsInTheBackend, FillPlaceholdersAndWriteNumbersInTheTextsDigits) {
+  const WindowTexts& texts = ShellWindowTexts();
+  EXPECT_EQ(gtk::FillText("«{name}» saved", "{name}", "a&b.txt"), "«a&b.txt» saved");
+  EXPECT_EQ(gtk::FillText("no placeholder", "{name}", "x"), "no placeholder");
+  EXPECT_EQ(gtk::WriteNumber(texts, 1209), "۱۲۰۹");
+  EXPECT_EQ(gtk::WriteNumber(WindowTexts{}, 1209), "1209");
+  EXPECT_TRUE(gtk::ReadsRightToLeft(texts));
+}
+
+TEST(LoadFailure, EachErrorIsToldInItsOwnWords) {
+  struct Case {
+    GQuark domain;
+    int code;
+    std::optional<gtk::LoadFailure> expected;
+  };
+  const Case cases[] = {
+      {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, gtk::LoadFailure::Refused},
+      {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, gtk::LoadFailure::TimedOut},
+      {G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE, gtk::LoadFailure::NoNetwork},
+      {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, gtk::LoadFailure::SecureConnection},
+      {G_IO_ERROR, G_IO_ERROR_CANCELLED, std::nullopt},
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, std::nullopt},
+      {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    GError* error = g_error_new_literal(c.domain, c.code, "test");
+    EXPECT_EQ(gtk::ClassifyLoadFailure(error), c.expected) << g_quark_to_string(c.domain) << " " << c.code;
+    g_error_free(error);
+  }
+  // Name resolution: not found, or no network at all when the monitor says so.
+  GError* error = g_error_new_literal(G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, "test");
+  const std::optional<gtk::LoadFailure> resolved = gtk::ClassifyLoadFailure(error);
+  g_error_free(error);
+  ASSERT_TRUE(resolved);
+  EXPECT_TRUE(*resolved == gtk::LoadFailure::NameNotFound || *resolved == gtk::LoadFailure::NoNetwork);
+}
+
+TEST(LoadFailure, ThePageSpeaksTheShellsWordsAndEscapesThem) {
+  WindowTexts texts = ShellWindowTexts();
+  const std::string page = gtk::LoadFailurePage(texts, gtk::LoadFailure::Refused);
+  EXPECT_NE(page.find(R"(<html lang="fa" dir="rtl">)"), std::string::npos);
+  EXPECT_NE(page.find("<title>" + texts.product_name + " | Velmora</title>"), std::string::npos);
+  for (const std::string* text : {&texts.product_name, &texts.load_failed_refused, &texts.load_failed_retrying,
+                                  &texts.load_failed_retry}) {
+    EXPECT_NE(page.find(*text), std::string::npos) << *text;
+  }
+  EXPECT_EQ(page.find(texts.load_failed_secure_connection), std::string::npos);
+  // The button only reloads the failed address.
+  EXPECT_NE(page.find(R"x(onclick="location.reload()")x"), std::string::npos);
+  texts.load_failed_other = "<script>alert(1)</script> & \"";
+  const std::string escaped = gtk::LoadFailurePage(texts, gtk::LoadFailure::Other);
+  EXPECT_EQ(escaped.find("<script>"), std::string::npos);
+  EXPECT_NE(escaped.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;"), std::string::npos);
+}
+
 // --- In the engine: these need a display. ----------------------------------
 
 AppContext TestContext() {
@@ -134,6 +190,7 @@ TEST(BuildAndRunInEngine, ASetupErrorEndsTheRunWithNoWindowLeft) {
                                          .min_inner_size = {100, 100},
                                          .profile_directory = std::filesystem::path(testing::TempDir()) / "setup-error-profile",
                                          .routing = {},
+                                         .texts = {},
                                          .on_navigation = {},
                                          .on_new_window = {},
                                          .on_document_title = {}};
@@ -183,6 +240,7 @@ TEST(LocalOriginInEngine, ServesTheFallbackPageByteExactWithoutExtraHeaders) {
         .min_inner_size = {100, 100},
         .profile_directory = std::filesystem::path(testing::TempDir()) / "local-origin-profile",
         .routing = {},
+        .texts = {},
         .on_navigation = [&navigations](const url::Url& url) {
           navigations.emplace_back(url.href());
           return true;
@@ -205,7 +263,8 @@ TEST(LocalOriginInEngine, ServesTheFallbackPageByteExactWithoutExtraHeaders) {
       30, [](gpointer) -> gboolean { gtk_main_quit(); return G_SOURCE_REMOVE; }, nullptr);
   RunEnd end = BuildAndRun(std::move(builder), TestContext());
   g_source_remove(timeout);
-  ASSERT_TRUE(std::holds_alternative<Closed>(end));
+  ASSERT_TRUE(std::holds_alternative<Closed>(end))
+      << (std::holds_alternative<BuildFailed>(end) ? std::get<BuildFailed>(end).error.text : "setup failed");
   ASSERT_FALSE(titles.empty()) << "the local page never loaded";
   EXPECT_EQ(titles.front(), "ولمورا | Velmora");
   // Asked at its response and again once it has committed.

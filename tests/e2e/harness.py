@@ -533,6 +533,25 @@ class ShellTestCase(unittest.TestCase):
         return wait_until(lambda: len(self.handed_over()) >= count and self.handed_over(), timeout,
                           what=f"{count} hand-over(s); got {self.handed_over()}")
 
+    def assert_failure_page(self, window, name):
+        """The window shows the shell's page for a failed load: dark, with
+        light text, titled with the product's name. Saves a screenshot."""
+        wait_until(lambda: self.display.window_name(window) == MAIN_TITLE, what="the failure page's title")
+        geometry = self.display.x("xdotool", "getwindowgeometry", window)
+        x, y = geometry.split("Position: ")[1].split()[0].split(",")
+        width, height = geometry.split("Geometry: ")[1].split()[0].split("x")
+        crop = f"{width}x{height}+{x}+{y}"
+
+        def measure():
+            picture = self.display.screenshot(self.output_path(name))
+            def fx(*ops):
+                return float(run(["convert", picture, "-crop", crop, "-colorspace", "gray", *ops,
+                                  "-format", "%[fx:mean]", "info:"]).stdout)
+            # The mean brightness, and the share of light (text) pixels.
+            return fx(), fx("-threshold", "50%")
+        wait_until(lambda: (lambda dark, light: dark < 0.2 and light > 0.002)(*measure()),
+                   what=f"a dark page with light text in {name}; (mean, light) = {measure()}")
+
     def output_path(self, name):
         os.makedirs(OUTPUT_DIR, exist_ok=True)
         return os.path.join(OUTPUT_DIR, name)

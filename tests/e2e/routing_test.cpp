@@ -193,6 +193,7 @@ TEST(LastLineInEngine, ACommittedDocumentThatMayNotStayIsLeftForAnEmptyPage) {
         .min_inner_size = {100, 100},
         .profile_directory = std::filesystem::path(testing::TempDir()) / "last-line-profile",
         .routing = {},
+        .texts = {},
         .on_navigation = [&asked](const url::Url& url) {
           asked.emplace_back(url.href());
           return asked.size() == 1;

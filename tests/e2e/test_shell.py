@@ -1,10 +1,12 @@
 """End-to-end tests of the Linux shell in the real engine (WebKitGTK)."""
 
 import os
+import shutil
 import subprocess
 import time
 
-from harness import MAIN_TITLE, SERVICE_HOST, SERVICE_PORT, ShellTestCase, main, wait_until
+from harness import (MAIN_TITLE, SERVICE_HOST, SERVICE_PORT, ShellTestCase, main, make_certificates,
+                     wait_until)
 
 ORIGIN = f"https://{SERVICE_HOST}:{SERVICE_PORT}"
 
@@ -645,6 +647,83 @@ class Profile(ShellTestCase):
         self.assertEqual(shell.wait_exit(), 0)
 
 
+class SecondStart(ShellTestCase):
+    """A second start never runs a second engine on the profile: with a
+    session bus it raises the running window and ends with 0; without one
+    the data folder's lock turns it away with 101 and one line."""
+
+    FIRST = """
+    (async () => {
+      await fetch("/set-cookie");
+      localStorage.setItem("first", "stored");
+      report("stored");
+      await gate("after-second");
+      localStorage.setItem("after-second", "stored");
+      report("stored-again");
+    })();
+    """
+    READ = """
+    report("read", { cookie: document.cookie, first: localStorage.getItem("first"),
+                     after: localStorage.getItem("after-second") });
+    """
+
+    def session_bus(self):
+        """A session bus of this test's own; its address."""
+        if shutil.which("dbus-daemon") is None:
+            self.skipTest("dbus-daemon is not installed")
+        address = "unix:path=" + os.path.join(self.root, "bus")
+        daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--address=" + address],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(daemon.wait, 10)
+        self.addCleanup(daemon.terminate)
+        wait_until(lambda: os.path.exists(os.path.join(self.root, "bus")), what="the session bus")
+        return address
+
+    def test_a_second_start_never_runs_a_second_engine_on_the_profile(self):
+        data_home = os.path.join(self.root, "data-home")
+        cases = [
+            # (with a session bus, exit status, standard error of the second start)
+            (True, 0, ""),
+            (False, 101, "Velmora desktop runtime failed: another instance is already running on "
+                         f"the data folder {data_home}/ir.corvane.velmora\n"),
+        ]
+        for index, (bus, status, stderr) in enumerate(cases):
+            with self.subTest(bus=bus):
+                for earlier in self.shells:  # left running by a failed case
+                    earlier.stop()
+                self.service.gates.pop("after-second", None)
+                env = {"XDG_DATA_HOME": data_home}
+                if bus:
+                    env["DBUS_SESSION_BUS_ADDRESS"] = self.session_bus()
+                first = self.start_shell(self.FIRST, env=env)
+                window = first.window()
+                self.service.wait_report("stored", index + 1)
+                self.display.activate(self.display.other_window())
+                second = self.start_shell(self.FIRST, env=env)
+                self.assertEqual(second.wait_exit(), status)
+                self.assertEqual(second.stderr_text(), stderr)
+                if bus:
+                    # The running window comes to the front.
+                    wait_until(lambda: int(self.display.active_window() or 0) == int(window),
+                               what="the first window raised")
+                # The first keeps working, alone on its profile.
+                self.service.release("after-second")
+                self.service.wait_report("stored-again", index + 1)
+                self.assertEqual(self.display.windows_of(first.pid), [window])
+                self.display.close(window)
+                self.assertEqual(first.wait_exit(), 0)
+                self.assertEqual(first.stderr_text(), "")
+
+                # What the first stored, before and after the second start, is there.
+                third = self.start_shell(self.READ, env=env)
+                third_window = third.window()
+                read = self.service.wait_report("read", index + 1)["data"]
+                self.assertIn("velmora_session=kept-across-restarts", read["cookie"])
+                self.assertEqual((read["first"], read["after"]), ("stored", "stored"))
+                self.display.close(third_window)
+                self.assertEqual(third.wait_exit(), 0)
+
+
 class PageAccess(ShellTestCase):
     PROBE = """
     report("channels", {
@@ -682,17 +761,25 @@ class Failures(ShellTestCase):
                         shell.stderr_text())
         self.assertEqual(len(shell.stderr_text().splitlines()), 1)
 
-    def test_service_unreachable_shows_the_engine_error_page_and_keeps_running(self):
-        self.service.stop()
-        shell = self.start_shell("")
-        window = shell.window()
-        time.sleep(3.0)
-        self.assertIsNone(shell.process.poll())
-        self.assertEqual(self.display.windows_of(shell.pid), [window])
-        self.display.screenshot(self.output_path("service-unreachable.png"))
-        self.display.close(window)
-        self.assertEqual(shell.wait_exit(), 0)
-
+    def test_a_failed_load_shows_the_shells_page_and_keeps_running(self):
+        other_ca = os.path.join(self.root, "other-ca")
+        os.makedirs(other_ca)
+        cases = [
+            # (what fails, how, the shell's arguments)
+            ("secure-connection", lambda: None, {"ca": make_certificates(other_ca)}),
+            ("refused", self.service.stop, {}),
+        ]
+        for name, cause, kwargs in cases:
+            with self.subTest(name):
+                cause()
+                shell = self.start_shell("", **kwargs)
+                window = shell.window()
+                self.assert_failure_page(window, f"load-failed-{name}.png")
+                self.assertIsNone(shell.process.poll())
+                self.assertEqual(self.display.windows_of(shell.pid), [window])
+                self.display.close(window)
+                self.assertEqual(shell.wait_exit(), 0)
+                self.assertEqual(shell.stderr_text(), "")
 
 if __name__ == "__main__":
     main()

@@ -216,8 +216,19 @@ class Downloads(WindowTestCase):
           for (let i = 0; i < downloads.length; ++i) {
             const [origin, name, body] = downloads[i];
             await gate("next-" + i);
-            const url = origin + "/file?name=" + encodeURIComponent(name) + "&body=" + body;
-            clickLink(url);
+            let url = origin + "/file?name=" + encodeURIComponent(name) + "&body=" + body;
+            if (origin === "data:") {
+              // An "Export" link: the page's own bytes under a name it gives.
+              url = "data:text/csv," + encodeURIComponent(body);
+              const link = document.createElement("a");
+              link.href = url;
+              link.download = name;
+              document.body.appendChild(link);
+              link.click();
+              link.remove();
+            } else {
+              clickLink(url);
+            }
             // WebKit cancels the page's requests in flight when the
             // navigation turns into a download: none until it has.
             await sleep(1000);
@@ -234,12 +245,15 @@ class Downloads(WindowTestCase):
             self.service.wait_report("asked", index + 1)
             time.sleep(0.8)
         wait_until(lambda: os.path.isdir(folder) and len(os.listdir(folder)) >= saved,
-                   what=f"the files in {folder}")
+                   what=f"{saved} files in {folder}; there are "
+                        f"{os.listdir(folder) if os.path.isdir(folder) else 'none'}")
         time.sleep(1.0)
 
     def test_downloads_land_in_the_download_folder_under_plain_new_names(self):
         https = f"https://{SERVICE_HOST}:{FILES_PORT}"
         http = f"http://{SERVICE_HOST}:{PLAIN_HTTP_PORT}"
+        # 301 bytes: cut so that the engine's "<name>.wkdownload" fits in 255.
+        long_name = "\u06a9" * 146 + "-tail.csv"
         downloads = [
             (https, "report.txt", "first"),
             (https, "report.txt", "second"),
@@ -249,12 +263,14 @@ class Downloads(WindowTestCase):
             (https, "..", "dots"),
             (http, "plain.txt", "plain"),
             (https, "broken.bin", "broken"),
+            (https, long_name, "long"),
+            ("data:", "report.csv", "a,b\n1,2"),
         ]
         with open(os.path.join(self.home, "report.txt"), "w") as existing:
             existing.write("the user's own")
         shell = self.start_shell(self.scenario(downloads))
         folder = os.path.join(self.home, "Downloads")
-        self.download_all(shell, len(downloads), folder, 6)
+        self.download_all(shell, len(downloads), folder, 8)
         files = {}
         for name in os.listdir(folder):
             with open(os.path.join(folder, name)) as saved:
@@ -266,6 +282,8 @@ class Downloads(WindowTestCase):
             ".bash_aliases": "aliases",
             "badname.txt": "control",
             "download": "dots",
+            "\u06a9" * 120 + ".csv": "long",
+            "report.csv": "a,b\n1,2",
         })
         # The broken download left nothing behind, and nothing is outside the
         # folder: the home keeps what it had.
@@ -325,6 +343,121 @@ class Downloads(WindowTestCase):
         self.assertFalse(os.path.exists(os.path.join(self.home, "Downloads")))
 
 
+class Keys(WindowTestCase):
+    """The window's everyday keys: zoom, find, history."""
+
+    SCENARIO = """
+    addEventListener("resize", () => report("width", { width: innerWidth }));
+    addEventListener("keydown", (event) => report("key", { key: event.key }));
+    document.body.insertAdjacentHTML("beforeend", "<p>Velmorafindword</p>");
+    let selected = "";
+    setInterval(() => {
+      const text = String(getSelection());
+      if (text !== selected) report("selection", { text: selected = text });
+    }, 200);
+    report("ready", { width: innerWidth });
+    if (!sessionStorage.getItem("went")) {
+      (async () => {
+        await gate("second");
+        sessionStorage.setItem("went", "1");
+        clickLink("/second.html");
+      })();
+    }
+    """
+
+    def press(self, *keys):
+        self.display.x("xdotool", "key", "--delay", "100", *keys)
+
+    def test_zoom_find_and_history_keys(self):
+        shell = self.start_shell(self.SCENARIO)
+        window = shell.window()
+        width = self.service.wait_report("ready")["data"]["width"]
+        self.display.activate(window)
+        self.display.x("xdotool", "mousemove", "--window", window, *map(str, PLAIN_SPOT))
+
+        def zoomed_to(level, kind="width", count=None):
+            count = count or len(self.service.reports_of(kind)) + 1
+            shown = self.service.wait_report(kind, count)["data"]["width"]
+            self.assertAlmostEqual(shown, width / level, delta=2, msg=f"zoom {level}")
+
+        # Each step from the one before: (keys or wheel, zoom level after it).
+        steps = [(("ctrl+plus",), 1.1), (("ctrl+plus",), 1.25), (("ctrl+minus",), 1.1), (("ctrl+0",), 1.0),
+                 (("ctrl+minus",), 0.9), (("ctrl+equal",), 1.0), ("wheel-up", 1.1), ("wheel-down", 1.0),
+                 ("wheel-up", 1.1)]
+        for keys, level in steps:
+            count = len(self.service.reports_of("width")) + 1
+            if keys in ("wheel-up", "wheel-down"):
+                self.display.x("xdotool", "keydown", "ctrl", "click", "4" if keys == "wheel-up" else "5",
+                               "keyup", "ctrl")
+            else:
+                self.press(*keys)
+            zoomed_to(level, count=count)
+
+        # Ctrl+F finds a word on the page; Escape gives the keys back to it.
+        self.press("ctrl+f")
+        self.display.x("xdotool", "type", "--delay", "50", "velmorafindword")
+        wait_until(lambda: any(r["data"]["text"] == "Velmorafindword" for r in self.service.reports_of("selection")),
+                   what="the word found and selected")
+        time.sleep(0.5)
+        self.display.screenshot(self.output_path("find-bar.png"))
+        self.press("Escape")
+        self.press("z")
+        wait_until(lambda: any(r["data"]["key"] == "z" for r in self.service.reports_of("key")),
+                   what="the page's keys back")
+
+        # History: keys and the mouse's back and forward buttons; the zoom holds.
+        self.service.release("second")
+        zoomed_to(1.1, "second-loaded", 1)
+        for number, (how, kind) in enumerate([("alt+Left", "ready"), ("alt+Right", "second-loaded"),
+                                              ("8", "ready"), ("9", "second-loaded")]):
+            count = len(self.service.reports_of(kind)) + 1
+            if how.isdigit():
+                self.display.x("xdotool", "mousemove", "--window", window, *map(str, PLAIN_SPOT), "click", how)
+            else:
+                self.press(how)
+            zoomed_to(1.1, kind, count)
+        self.assertEqual(self.display.windows_of(shell.pid), [window])
+        self.assertEqual(self.handed_over(), [])
+        self.assertEqual(shell.stderr_text(), "")
+
+        # Ctrl+P: GTK's print dialog, as for window.print(); Escape closes it.
+        self.press("ctrl+p")
+        dialog = wait_until(lambda: self.popups(shell, window), what="the print dialog")
+        self.assertEqual(self.display.window_name(dialog[0]), "Print")
+        self.press("Escape")
+        wait_until(lambda: not self.popups(shell, window), what="the print dialog closed")
+
+
+class Spelling(WindowTestCase):
+    FIELD = """
+    document.body.insertAdjacentHTML("afterbegin", "<textarea id=field style='position: fixed; " +
+      "left: 10px; top: 10px; width: 900px; height: 200px; font-size: 40px'></textarea>");
+    report("ready");
+    """
+
+    def marked_pixels(self, window):
+        """Red pixels (the engine's spelling marks) inside the text field."""
+        x, y = (int(v) for v in re.search(r"Position: (\d+),(\d+)", self.display.x(
+            "xdotool", "getwindowgeometry", window)).groups())
+        picture = self.display.screenshot(self.output_path("spelling.png"))
+        return float(harness.run(["convert", picture, "-crop", f"880x180+{x + 20}+{y + 20}", "+repage",
+                                  "-fx", "(r > 0.6 && g < 0.35 && b < 0.35) ? 1 : 0",
+                                  "-format", "%[fx:mean*w*h]", "info:"]).stdout)
+
+    def test_misspelt_words_are_marked_in_text_fields(self):
+        if not os.path.exists("/usr/share/hunspell/en_US.dic"):
+            self.skipTest("hunspell-en-us is not installed")
+        shell = self.start_shell(self.FIELD)
+        window = shell.window()
+        self.service.wait_report("ready")
+        self.display.activate(window)
+        self.click_page(window, (300, 100))
+        self.assertEqual(self.marked_pixels(window), 0)
+        self.display.x("xdotool", "type", "--delay", "50", "helo wrold, this is good ")
+        wait_until(lambda: self.marked_pixels(window) > 50, interval=0.5, what="the misspelt words marked")
+        self.assertEqual(shell.stderr_text(), "")
+
+
 class Recovery(WindowTestCase):
     def test_a_killed_web_process_brings_the_page_back_until_it_loops(self):
         shell = self.start_shell("")
@@ -351,8 +484,8 @@ class Recovery(WindowTestCase):
         certificates = os.path.join(self.root, "certificates")
         self.service.stop()
         shell = self.start_shell("")
-        shell.window()
-        time.sleep(4.0)
+        window = shell.window()
+        self.assert_failure_page(window, "offline-start.png")
         self.service = harness.Service(self.address, certificates)
         self.addCleanup(self.service.stop)
         loaded = self.service.wait_report("loaded", timeout=40)

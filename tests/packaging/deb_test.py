@@ -102,6 +102,9 @@ def main():
     contents = [path.rstrip("/") or "/" for path in contents]
     existed_before = {path for path in contents if os.path.lexists(path)}
 
+    recommends = run("dpkg-deb", "--field", deb, "Recommends").stdout
+    check(all(name in recommends for name in ("hunspell-en-us", "myspell-fa")),
+          f"it recommends the English and Persian spelling dictionaries ({recommends.strip()!r})")
     if not check(apt("install", deb) and installed(package), f"apt-get install {deb}"):
         return 1
     listed = [line for line in run("dpkg", "-L", package).stdout.splitlines() if line and line != "/."]

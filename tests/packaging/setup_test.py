@@ -11,7 +11,8 @@ fresh Wine prefix of its own:
                   fails and installs nothing
   refused         a bootstrapper unsigned, signed by another, or changed after
                   signing is deleted unrun, the setup ends with 5 and installs
-                  nothing; the signer check's own verdicts, Microsoft's real
+                  nothing; interactive, it says so in the system's language;
+                  the signer check's own verdicts, Microsoft's real
                   WebView2Loader.dll included
   unreachable     no runtime and no server: the setup fails, nothing installed;
                   interactive, the setup speaks the system's language
@@ -367,6 +368,21 @@ def scenario_refused(prefix, work, env):
         check(not downloads_left(prefix), f"{what}: the downloaded file is deleted ({downloads_left(prefix)})")
         nothing_installed(prefix, what)
 
+    # Interactive, the setup says why in the system's language (screenshots
+    # of its message kept in the test output).
+    if os.environ.get("DISPLAY") and shutil.which("xdotool") and shutil.which("import"):
+        server = BootstrapperServer(env["port"], read(env["bootstrapper"]))
+        try:
+            for language, title in (("fa_IR.UTF-8", "نصب " + os.environ.get("VELMORA_PRODUCT_FA", "ولمورا")),
+                                    ("en_US.UTF-8", PRODUCT + " Setup")):
+                shot = os.path.join(env["output"], f"setup-refused-{language[:2]}.png")
+                count = refusal_message(prefix, env["setup"], language, title, shot)
+                check(count >= 2, f"with the system language {language} the setup shows its message "
+                                  f"({count} windows titled {title!r}; {shot})")
+        finally:
+            server.stop()
+        nothing_installed(prefix, "after the interactive refusals")
+
     accepted = [("the test CA's Microsoft Corporation", env["microsoft_bootstrapper"])]
     if read(env["loader"])[:2] == b"MZ":
         accepted.append(("Microsoft's own WebView2Loader.dll", env["loader"]))
@@ -374,6 +390,33 @@ def scenario_refused(prefix, work, env):
         status, said = signer_check(prefix, env, path)
         check(status == SIGNER_OK and "0x00000000" in said and f'"{MICROSOFT}"' in said,
               f"signer check accepts {what}: exit {status} ({said})")
+
+
+def refusal_message(prefix, setup, language, title, shot):
+    """Runs the setup interactively to its download, screenshots the message
+    it then shows, and returns how many windows bear its title (the page and
+    the message box)."""
+    os.makedirs(os.path.dirname(shot), exist_ok=True)
+    process = subprocess.Popen(["wine", setup], env=dict(prefix.env, LANG=language, LC_ALL=language),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    count = 0
+    try:
+        window = wait_for_window(title)
+        if window is None:
+            return 0
+        for _ in ("welcome", "components"):
+            time.sleep(1)
+            subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Return"], capture_output=True)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and count < 2:
+            time.sleep(1)
+            count = len(windows_titled(title))
+        time.sleep(1)
+        subprocess.run(["import", "-window", "root", shot], check=True)
+    finally:
+        subprocess.run(["wineserver", "-k"], env=prefix.env)
+        process.wait()
+    return count
 
 
 def scenario_unreachable(prefix, work, env):
@@ -540,15 +583,21 @@ def scenario_pictures(prefix, work, env):
         setup_process.wait()
 
 
+def windows_titled(title):
+    """The visible windows whose title is `title`."""
+    return [window for window in subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
+                                                capture_output=True, text=True).stdout.split()
+            if subprocess.run(["xdotool", "getwindowname", window],
+                              capture_output=True, text=True).stdout.strip() == title]
+
+
 def wait_for_window(title):
     """The id of the visible window titled `title` (None after a minute)."""
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
-        for window in subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
-                                     capture_output=True, text=True).stdout.split():
-            name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout
-            if name.strip() == title:
-                return window
+        found = windows_titled(title)
+        if found:
+            return found[0]
         time.sleep(0.5)
     return None
 

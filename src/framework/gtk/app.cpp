@@ -45,6 +45,16 @@ RunEnd BuildAndRun(AppBuilder builder, AppContext context) {
   App app;
   app.window_event_handlers = std::move(builder.window_event_handlers);
   app.context = std::move(context);
+  Result<gtk::InstanceClaim> claim = gtk::ClaimInstance(app);
+  if (auto* error = std::get_if<Error>(&claim)) {
+    gtk::ReleaseInstance(app);
+    return BuildFailed{std::move(*error)};
+  }
+  if (std::get<gtk::InstanceClaim>(claim) == gtk::InstanceClaim::HandedToRunning) {
+    // The running instance raises its window; this start is done.
+    gtk::ReleaseInstance(app);
+    return Closed{};
+  }
 
   std::pair<App*, SetupStep> setup{&app, std::move(builder.setup)};
   g_idle_add(RunSetupStep, &setup);
@@ -52,6 +62,7 @@ RunEnd BuildAndRun(AppBuilder builder, AppContext context) {
 
   // A window may outlive the loop only if the loop was quit from elsewhere.
   while (!app.windows.empty()) gtk_widget_destroy(GTK_WIDGET(app.windows.back()->window));
+  gtk::ReleaseInstance(app);
   if (app.setup_error) return SetupFailed{std::move(*app.setup_error)};
   return Closed{};
 }

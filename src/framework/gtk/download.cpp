@@ -22,7 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kFallbackName = "download";
-constexpr std::size_t kMaxNameBytes = 255;  // NAME_MAX of the usual file systems
+// NAME_MAX of the usual file systems is 255 bytes, and the engine first
+// writes into "<name>.wkdownload" beside the file: that name must fit too.
+constexpr std::size_t kMaxNameBytes = 255 - std::string_view(".wkdownload").size();
 
 // The user's download folder: XDG_DOWNLOAD_DIR unless unset or the home
 // folder itself (which user-dirs.dirs uses to switch a folder off).
@@ -112,9 +114,29 @@ std::optional<fs::path> ReserveFile(const fs::path& folder, const std::string& n
 struct DownloadRecord {
   App* app;
   std::string label;
+  std::string name;  // the name it is saved under, once known
   fs::path destination;
   bool failed = false;
 };
+
+// The name to tell the user before the server has named the file: the last
+// segment of the address.
+std::string NameFromAddress(WebKitDownload* download) {
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  std::optional<url::Url> url = ParseAbsolute(uri);
+  if (!url || url->scheme() == "data" || url->scheme() == "blob") return std::string(kFallbackName);
+  const std::string path(url->pathname());
+  gchar* decoded = g_uri_unescape_string(path.substr(path.rfind('/') + 1).c_str(), nullptr);
+  std::string name = PlainFileName(decoded != nullptr ? decoded : "");
+  g_free(decoded);
+  return name;
+}
+
+void TellFailure(const DownloadRecord& record, const std::string& name) {
+  if (WebViewWindow* window = FindWebViewWindow(*record.app, record.label)) {
+    ShowNotice(*window, FillText(window->texts.download_failed, "{name}", name));
+  }
+}
 
 DownloadRecord* RecordOf(WebKitDownload* download) {
   return static_cast<DownloadRecord*>(g_object_get_data(G_OBJECT(download), "velmora-download"));
@@ -130,6 +152,12 @@ bool MayFetch(WebViewWindow& window, const char* uri) {
     // an https page.
     std::optional<url::Url> inner = ParseAbsolute(std::string(url->pathname()).c_str());
     return inner && inner->scheme() == "https";
+  }
+  if (url->scheme() == "data") {
+    // The page's own bytes ("Export" links): allowed when the window shows
+    // an https page.
+    std::optional<url::Url> page = ParseAbsolute(webkit_web_view_get_uri(window.web_view));
+    return page && page->scheme() == "https";
   }
   if (url->scheme() != "https") return false;
   return AskNavigation(window, *url);
@@ -155,12 +183,12 @@ std::string ServerFileName(WebKitDownload* download, const char* suggested) {
 gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
   DownloadRecord* record = RecordOf(download);
   const fs::path folder = DownloadFolder();
+  record->name = PlainFileName(ServerFileName(download, suggested));
   std::optional<fs::path> destination;
-  if (g_mkdir_with_parents(folder.c_str(), 0755) == 0) {
-    destination = ReserveFile(folder, PlainFileName(ServerFileName(download, suggested)));
-  }
+  if (g_mkdir_with_parents(folder.c_str(), 0755) == 0) destination = ReserveFile(folder, record->name);
   if (!destination) {
     record->failed = true;
+    TellFailure(*record, record->name);
     webkit_download_cancel(download);
     return TRUE;
   }
@@ -173,13 +201,15 @@ gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointe
 
 void OnFailed(WebKitDownload* download, GError* error, gpointer) {
   DownloadRecord* record = RecordOf(download);
+  if (record->failed) return;  // given up on here, and told already
   record->failed = true;
-  if (record->destination.empty()) return;  // refused before it had a file
   // Only the file reserved for this download is ever removed.
-  g_remove(record->destination.c_str());
+  if (!record->destination.empty()) g_remove(record->destination.c_str());
   if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) return;
-  if (WebViewWindow* window = FindWebViewWindow(*record->app, record->label)) {
-    ShowNotice(*window, "بارگیری «" + record->destination.filename().string() + "» انجام نشد.");
+  if (!record->destination.empty()) {
+    TellFailure(*record, record->destination.filename().string());
+  } else {
+    TellFailure(*record, record->name.empty() ? NameFromAddress(download) : record->name);
   }
 }
 
@@ -189,7 +219,7 @@ void OnFinished(WebKitDownload* download, gpointer) {
   WebViewWindow* window = FindWebViewWindow(*record->app, record->label);
   if (window == nullptr) return;
   const std::string name = record->destination.filename().string();
-  ShowNotice(*window, "«" + name + "» در پوشهٔ بارگیری‌ها ذخیره شد.",
+  ShowNotice(*window, FillText(window->texts.download_saved, "{name}", name),
              record->destination.parent_path());
 }
 
@@ -201,7 +231,7 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer dat
     return;
   }
   g_object_set_data_full(G_OBJECT(download), "velmora-download",
-                         new DownloadRecord{window.app, window.label, {}},
+                         new DownloadRecord{window.app, window.label, {}, {}},
                          [](gpointer record) { delete static_cast<DownloadRecord*>(record); });
   g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestination), nullptr);
   g_signal_connect(download, "failed", G_CALLBACK(OnFailed), nullptr);

@@ -41,7 +41,7 @@
 // The filter compiles asynchronously: decisions that come before it are held
 // and made once it is in place, so the start page waits for it. Should it
 // fail, one line goes to standard error and every frame's navigations are
-// decided at the action, as before the filter.
+// decided at the action, so the window stays routed without it.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -136,6 +136,11 @@ gboolean DecideNavigation(Router& router, WebKitWebView* web_view, WebKitNavigat
   if (DecideNewWindowClick(*router.window, decision)) return TRUE;
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // A download link of the page's own bytes saves; the download decides.
+  if (TakeDownloadLink(*router.window, uri)) {
+    webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+    return TRUE;
+  }
   std::optional<url::Url> url = ParseAbsolute(uri);
   if (!url) return FALSE;  // not an absolute URL: proceeds unasked
   bool ask = false;

@@ -9,7 +9,6 @@ namespace {
 
 constexpr guint kShownSeconds = 20;
 constexpr int kOpenFolder = 1;
-constexpr const char* kOpenFolderLabel = "باز کردن پوشه";
 
 struct NoticeState {
   GtkLabel* label = nullptr;
@@ -39,11 +38,6 @@ void OnResponse(GtkInfoBar* bar, gint response, gpointer) {
   Hide(GTK_WIDGET(bar));
 }
 
-void SetRightToLeft(GtkWidget* widget, gpointer) {
-  gtk_widget_set_direction(widget, GTK_TEXT_DIR_RTL);
-  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), SetRightToLeft, nullptr);
-}
-
 }  // namespace
 
 void AttachNotice(WebViewWindow& window, GtkOverlay* overlay) {
@@ -65,12 +59,11 @@ void AttachNotice(WebViewWindow& window, GtkOverlay* overlay) {
   gtk_label_set_selectable(GTK_LABEL(label), TRUE);
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
   state->label = GTK_LABEL(label);
-  state->open_folder = gtk_info_bar_add_button(GTK_INFO_BAR(bar), kOpenFolderLabel, kOpenFolder);
+  state->open_folder = gtk_info_bar_add_button(GTK_INFO_BAR(bar), window.texts.open_folder.c_str(), kOpenFolder);
   g_signal_connect(bar, "response", G_CALLBACK(OnResponse), nullptr);
 
-  // The notices are Persian: the bar reads from the right. A direction is
-  // not inherited, so every part of the bar gets it.
-  SetRightToLeft(bar, nullptr);
+  // The bar reads the way the shell's texts do.
+  ApplyTextDirection(window.texts, bar);
   gtk_widget_show_all(bar);
   gtk_widget_hide(bar);
   gtk_widget_set_no_show_all(bar, TRUE);

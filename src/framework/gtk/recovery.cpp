@@ -2,12 +2,15 @@
 //   - when the web process dies, it reloads the page within the shared
 //     crash-reload budget; past it (a crash loop) the page is left alone and
 //     the notice bar says that F5 reloads;
-//   - when the main frame failed to load for want of network, it loads the
-//     page again when GIO's network monitor says the network is back, and
-//     meanwhile retries at growing intervals while the monitor says the
-//     network is up (the server may be what was down).
+//   - when the main frame failed to load (no network, no name, no
+//     connection, no secure connection), it shows the shell's page that says
+//     so (error_page.cpp) and loads the address again when GIO's network
+//     monitor says the network is back, and meanwhile retries at growing
+//     intervals while the monitor says the network is up (the server, or a
+//     network that intercepts secure connections, may be what was wrong).
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "framework/reload_budget.h"
 #include "state.h"
@@ -21,7 +24,8 @@ constexpr guint kLastRetrySeconds = 60;
 struct Recovery {
   WebViewWindow* window = nullptr;
   CrashReloadBudget crash_reloads;
-  std::string offline_uri;  // the page that failed for want of network
+  std::string offline_uri;       // the page that failed to load
+  bool showing_failure = false;  // the failure page is on its way in
   guint retry_seconds = kFirstRetrySeconds;
   guint retry_source = 0;
   guint reload_source = 0;
@@ -63,46 +67,38 @@ void ScheduleRetry(Recovery& recovery) {
   recovery.retry_seconds = std::min(recovery.retry_seconds * 2, kLastRetrySeconds);
 }
 
-// Whether the error says the page could not be reached: no network, no name
-// resolution, no connection. Not a refused navigation, a cancelled load or a
-// certificate error, which another try would not change.
-bool IsWantOfNetwork(const GError* error) {
-  if (error->domain == G_RESOLVER_ERROR) return true;
-  if (error->domain == WEBKIT_NETWORK_ERROR) return error->code == WEBKIT_NETWORK_ERROR_TRANSPORT;
-  if (error->domain == G_IO_ERROR) {
-    switch (error->code) {
-      case G_IO_ERROR_CONNECTION_REFUSED:
-      case G_IO_ERROR_NETWORK_UNREACHABLE:
-      case G_IO_ERROR_HOST_UNREACHABLE:
-      case G_IO_ERROR_TIMED_OUT:
-      case G_IO_ERROR_CONNECTION_CLOSED:
-      case G_IO_ERROR_NOT_CONNECTED:
-        return true;
-      default:
-        return false;
-    }
-  }
-  return false;
+void ShowAndRetry(Recovery& recovery, const char* failing_uri, LoadFailure failure) {
+  recovery.offline_uri = failing_uri;
+  recovery.showing_failure = true;
+  ShowLoadFailure(*recovery.window, failing_uri, failure);
+  ScheduleRetry(recovery);
 }
 
 gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
                       gpointer data) {
-  Recovery& recovery = Of(data);
-  if (failing_uri != nullptr && IsWantOfNetwork(error)) {
-    recovery.offline_uri = failing_uri;
-    ScheduleRetry(recovery);
-  }
-  return FALSE;  // the engine shows its error page meanwhile
+  std::optional<LoadFailure> failure = ClassifyLoadFailure(error);
+  if (failing_uri == nullptr || !failure) return FALSE;  // nothing to show
+  ShowAndRetry(Of(data), failing_uri, *failure);
+  return TRUE;
+}
+
+gboolean OnLoadFailedWithTlsErrors(WebKitWebView*, gchar* failing_uri, GTlsCertificate*,
+                                   GTlsCertificateFlags, gpointer data) {
+  if (failing_uri == nullptr) return FALSE;
+  ShowAndRetry(Of(data), failing_uri, LoadFailure::SecureConnection);
+  return TRUE;
 }
 
 void OnLoadChanged(WebKitWebView* web_view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  // Every page the window shows comes over TLS; the engine's error page
-  // does not. A page that arrived ends the waiting.
+  Recovery& recovery = Of(data);
+  // The failure page arrives like a page of the failed address.
+  if (std::exchange(recovery.showing_failure, false)) return;
+  // Every page the window shows comes over TLS. A page that arrived ends
+  // the waiting.
   GTlsCertificate* certificate = nullptr;
   GTlsCertificateFlags flags{};
   if (!webkit_web_view_get_tls_info(web_view, &certificate, &flags)) return;
-  Recovery& recovery = Of(data);
   recovery.offline_uri.clear();
   recovery.retry_seconds = kFirstRetrySeconds;
   CancelRetry(recovery);
@@ -121,7 +117,7 @@ void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reaso
   Recovery& recovery = Of(data);
   if (recovery.reload_source != 0) return;  // a reload is already on its way
   if (!recovery.crash_reloads.TakeReload(std::chrono::steady_clock::now())) {
-    ShowNotice(*recovery.window, "صفحه از کار افتاد. برای بارگذاری دوباره F5 را بزنید.");
+    ShowNotice(*recovery.window, recovery.window->texts.page_crashed);
     return;
   }
   // Reload from the loop, once the engine has finished with the process.
@@ -143,6 +139,8 @@ void ConnectRecovery(WebViewWindow& window) {
   g_signal_connect(window.web_view, "web-process-terminated", G_CALLBACK(OnProcessTerminated),
                    recovery);
   g_signal_connect(window.web_view, "load-failed", G_CALLBACK(OnLoadFailed), recovery);
+  g_signal_connect(window.web_view, "load-failed-with-tls-errors",
+                   G_CALLBACK(OnLoadFailedWithTlsErrors), recovery);
   g_signal_connect(window.web_view, "load-changed", G_CALLBACK(OnLoadChanged), recovery);
   recovery->network_handler = g_signal_connect(g_network_monitor_get_default(), "network-changed",
                                                G_CALLBACK(OnNetworkChanged), recovery);

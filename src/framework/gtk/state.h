@@ -27,6 +27,8 @@ struct WebViewWindow {
   NavigationCallback on_navigation;
   NewWindowCallback on_new_window;
   DocumentTitleCallback on_document_title;
+  // Every word the window shows of its own, from the shell.
+  WindowTexts texts;
   // Set at start and by each input event of the user; a hand-over uses it up.
   bool hand_over_permit = true;
   // The compiled main-frame filter (owned reference), for popups too.
@@ -43,6 +45,11 @@ struct WebViewWindow {
   std::int64_t menu_deadline = 0;
   // The bar at the foot of the window that tells the user what happened.
   GtkWidget* notice = nullptr;
+  // The page's latest click on a download link of its own bytes.
+  std::string download_link;
+  std::int64_t download_link_time = 0;
+  // The find bar at the top of the window, shown on Ctrl+F.
+  GtkWidget* find_bar = nullptr;
   // Undone when the window is destroyed, before the record goes.
   std::vector<std::function<void()>> on_destroy;
 };
@@ -52,9 +59,19 @@ struct App {
   AppContext context;
   std::vector<std::unique_ptr<WebViewWindow>> windows;
   std::optional<Error> setup_error;
+  // This process's claim to be the application's one instance.
+  GtkApplication* application = nullptr;
+  int instance_lock = -1;
 };
 
 namespace gtk {
+
+// Claims the one instance of the application for this process, or hands
+// the start to the instance that runs (which raises its window). Error:
+// another instance holds the data folder and no session bus joins the two.
+enum class InstanceClaim { Running, HandedToRunning };
+Result<InstanceClaim> ClaimInstance(App& app);
+void ReleaseInstance(App& app);
 
 // Delivers a window event to every application-wide handler.
 void ReportWindowEvent(WebViewWindow& window, const WindowEvent& event);
@@ -120,17 +137,49 @@ bool DecideNewWindowClick(WebViewWindow& window, WebKitNavigationPolicyDecision*
 // download folder and tells the user; see download.cpp.
 void ConnectDownloads(WebViewWindow& window, WebKitWebContext* context);
 void ConnectContextMenu(WebViewWindow& window);
+// Download links (<a download>) of data: and blob: documents in the main
+// frame's document: whether the navigation to `uri` is the one that such a
+// link just started, which the routing then lets the engine save.
+void WatchDownloadLinks(WebViewWindow& window);
+bool TakeDownloadLink(WebViewWindow& window, const char* uri);
 
-// Reloads after a crash of the web process and after a load failed for want
-// of network; F5 and Ctrl+R reload.
+// Reloads after a crash of the web process and after a load failed.
 void ConnectRecovery(WebViewWindow& window);
-void ConnectReloadKeys(WebViewWindow& window);
+// The window's keys and mouse buttons: reload, zoom, find, print, history.
+void ConnectWindowKeys(WebViewWindow& window);
+
+// The find bar: `overlay` holds the web view; the bar lies over its top.
+// Closing answers whether it was open.
+void AttachFindBar(WebViewWindow& window, GtkOverlay* overlay);
+void OpenFindBar(WebViewWindow& window);
+bool CloseFindBar(WebViewWindow& window);
 
 // The notice bar: `overlay` holds the web view; the bar lies over its foot.
 // A notice with a folder offers a button that opens it.
 void AttachNotice(WebViewWindow& window, GtkOverlay* overlay);
 void ShowNotice(WebViewWindow& window, const std::string& text,
                 const std::optional<std::filesystem::path>& folder = std::nullopt);
+
+// The shell's texts filled in: `placeholder` ("{name}") replaced by `value`;
+// a number in the texts' digits; the direction they read in, given to a
+// widget and everything in it.
+std::string FillText(std::string text, std::string_view placeholder, std::string_view value);
+std::string WriteNumber(const WindowTexts& texts, std::uint64_t number);
+bool ReadsRightToLeft(const WindowTexts& texts);
+void ApplyTextDirection(const WindowTexts& texts, GtkWidget* widget);
+
+// Why the main frame's document could not be loaded, as the user is told;
+// nothing for a load that was cancelled or stopped by policy.
+enum class LoadFailure { NoNetwork, NameNotFound, Refused, SecureConnection, TimedOut, Other };
+std::optional<LoadFailure> ClassifyLoadFailure(const GError* error);
+// The page that says so in the shell's words, and showing it in place of
+// the failed address.
+std::string LoadFailurePage(const WindowTexts& texts, LoadFailure failure);
+void ShowLoadFailure(WebViewWindow& window, const char* failing_uri, LoadFailure failure);
+
+// Spelling checked in text fields in the user's languages, English and
+// Persian included, where their dictionaries are installed.
+void ApplySpelling(WebKitWebContext* context);
 
 // Engine settings for a window that shows one app.
 void ApplyEngineSettings(WebKitWebView* web_view);

@@ -64,6 +64,7 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   window.on_navigation = std::move(description.on_navigation);
   window.on_new_window = std::move(description.on_new_window);
   window.on_document_title = std::move(description.on_document_title);
+  window.texts = std::move(description.texts);
   window.inner_size = description.inner_size;
   window.min_inner_size = description.min_inner_size;
 
@@ -86,6 +87,7 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(window.web_view));
   gtk::AttachNotice(window, GTK_OVERLAY(overlay));
+  gtk::AttachFindBar(window, GTK_OVERLAY(overlay));
   gtk_container_add(GTK_CONTAINER(window.window), overlay);
 
   g_signal_connect(window.window, "focus-in-event", G_CALLBACK(OnFocusIn), &window);
@@ -99,8 +101,9 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   gtk::ConnectNewWindows(window);
   gtk::CountGestures(window);
   gtk::ConnectContextMenu(window);
+  gtk::WatchDownloadLinks(window);
   gtk::ConnectRecovery(window);
-  gtk::ConnectReloadKeys(window);
+  gtk::ConnectWindowKeys(window);
 
   app.windows.push_back(std::move(owned));
   webkit_web_view_load_uri(window.web_view, std::string(description.start_url.href()).c_str());

@@ -1,0 +1,37 @@
+// Filling the shell's texts (framework.h's WindowTexts) for the window.
+#include "state.h"
+
+namespace velmora::framework::gtk {
+
+std::string FillText(std::string text, std::string_view placeholder, std::string_view value) {
+  const std::size_t at = text.find(placeholder);
+  if (at != std::string::npos) text.replace(at, placeholder.size(), value);
+  return text;
+}
+
+std::string WriteNumber(const WindowTexts& texts, std::uint64_t number) {
+  const std::string ascii = std::to_string(number);
+  // The texts' ten digits, each a whole UTF-8 character of one length.
+  const std::size_t width = texts.digits.size() / 10;
+  if (width == 0 || texts.digits.size() % 10 != 0) return ascii;
+  std::string written;
+  for (char digit : ascii) written += texts.digits.substr(static_cast<std::size_t>(digit - '0') * width, width);
+  return written;
+}
+
+bool ReadsRightToLeft(const WindowTexts& texts) { return texts.direction == "rtl"; }
+
+void ApplyTextDirection(const WindowTexts& texts, GtkWidget* widget) {
+  // A direction is not inherited: every part of the widget gets it.
+  gtk_widget_set_direction(widget, ReadsRightToLeft(texts) ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
+  if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) {
+          ApplyTextDirection(*static_cast<const WindowTexts*>(data), child);
+        },
+        const_cast<WindowTexts*>(&texts));
+  }
+}
+
+}  // namespace velmora::framework::gtk
