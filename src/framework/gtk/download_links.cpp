@@ -1,10 +1,8 @@
 // Download links of the page's own bytes: an <a download> in the main
 // frame's document whose address is a data: or blob: document ("Export").
 // The routing keeps such documents out of the window; as downloads they save
-// like any other (download.cpp). A script in a world of its own tells the
-// window of each such click before WebKit asks about the navigation; the
-// page's own world gets no message handler and sees nothing of this.
-#include <memory>
+// like any other (download.cpp). A watcher in the top frame tells the window
+// of each such click before WebKit asks about the navigation.
 #include <string>
 
 #include "state.h"
@@ -14,7 +12,6 @@ namespace {
 
 constexpr const char* kWorld = "velmora-downloads";
 constexpr const char* kHandler = "downloadLink";
-constexpr const char* kSignal = "script-message-received::downloadLink";
 constexpr gint64 kLinkLifetime = G_USEC_PER_SEC;
 
 // Capture phase, so before any of the page's handlers.
@@ -31,39 +28,14 @@ constexpr const char* kWatcher = R"((() => {
   }, true);
 })();)";
 
-struct Watch {
-  WebViewWindow* window;
-  WebKitUserContentManager* manager;  // owned reference
-  gulong handler = 0;
-};
-
-void OnMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
-  gchar* text = jsc_value_to_string(value);
-  WebViewWindow& window = *static_cast<Watch*>(data)->window;
-  window.download_link = text;
-  window.download_link_time = g_get_monotonic_time();
-  g_free(text);
-}
-
 }  // namespace
 
 void WatchDownloadLinks(WebViewWindow& window) {
-  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(window.web_view);
-  auto* watch = new Watch{&window, WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager)), 0};
-  watch->handler = g_signal_connect(manager, kSignal, G_CALLBACK(OnMessage), watch);
-  webkit_user_content_manager_register_script_message_handler_in_world(manager, kHandler, kWorld);
-  WebKitUserScript* script = webkit_user_script_new_for_world(
-      kWatcher, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      kWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
-  window.on_destroy.push_back([watch] {
-    std::unique_ptr<Watch> owned(watch);
-    g_signal_handler_disconnect(owned->manager, owned->handler);
-    g_object_unref(owned->manager);
-  });
+  WatchTopFrame(window.web_view, {.world = kWorld, .handler = kHandler, .script = kWatcher},
+                [&window](std::string_view link) {
+                  window.download_link = link;
+                  window.download_link_time = g_get_monotonic_time();
+                });
 }
 
 bool TakeDownloadLink(WebViewWindow& window, const char* uri) {

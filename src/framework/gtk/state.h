@@ -120,6 +120,17 @@ bool MainFrameFilterHoldsBack(const RoutingPolicy& policy, const url::Url& url);
 void AddMainFrameFilter(WebKitWebView* web_view, const RoutingPolicy& policy,
                         std::function<void(Status, WebKitUserContentFilter*)> done);
 
+// A watcher script of the window's own, run in `world` in the top frame,
+// whose string messages to `handler` reach `notice` for as long as the web
+// view lives (top_frame_watch.cpp).
+struct TopFrameWatcher {
+  const char* world;
+  const char* handler;
+  const char* script;
+};
+void WatchTopFrame(WebKitWebView* web_view, const TopFrameWatcher& watcher,
+                   std::function<void(std::string_view)> notice);
+
 // Tells `notice`, before WebKit asks about the navigation that follows, of
 // each link that the user activates in the main frame's own document: its
 // address. Only the user's own clicks and keys count, never a script's.
