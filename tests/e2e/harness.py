@@ -126,11 +126,30 @@ class Display:
         self.name = ":" + number
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("WAYLAND_DISPLAY", None)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True).returncode == 0,
-                   what="openbox")
+        self.wm = self._start_window_manager()
+        started = [time.monotonic()]
+
+        def window_manager_ready():
+            # On a loaded machine openbox has been seen not to come up; one
+            # that ended, or has not answered for a while, is started again
+            # rather than waited for.
+            if self.wm.poll() is not None or time.monotonic() - started[0] > TIMEOUT / 2:
+                self.wm.kill()
+                self.wm.wait()
+                self.wm = self._start_window_manager()
+                started[0] = time.monotonic()
+                return False
+            try:
+                return subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True,
+                                      timeout=10).returncode == 0
+            except subprocess.TimeoutExpired:
+                return False
+        wait_until(window_manager_ready, timeout=2 * TIMEOUT, interval=0.2, what="openbox")
         self.others = []
+
+    def _start_window_manager(self):
+        return subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def x(self, *command):
         """Runs an X tool on this display; returns its output."""
