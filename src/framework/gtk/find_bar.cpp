@@ -112,11 +112,7 @@ void AttachFindBar(WebViewWindow& window, GtkOverlay* overlay) {
   // The bar goes before the web view that owns the controller.
   window.on_destroy.push_back([controller, bar] { g_signal_handlers_disconnect_by_data(controller, bar); });
 
-  ApplyTextDirection(window.texts, frame);
-  gtk_widget_show_all(frame);
-  gtk_widget_hide(frame);
-  gtk_widget_set_no_show_all(frame, TRUE);
-  gtk_overlay_add_overlay(overlay, frame);
+  AddHiddenBar(window.texts, overlay, frame);
   window.find_bar = frame;
 }
 

@@ -62,12 +62,7 @@ void AttachNotice(WebViewWindow& window, GtkOverlay* overlay) {
   state->open_folder = gtk_info_bar_add_button(GTK_INFO_BAR(bar), window.texts.open_folder.c_str(), kOpenFolder);
   g_signal_connect(bar, "response", G_CALLBACK(OnResponse), nullptr);
 
-  // The bar reads the way the shell's texts do.
-  ApplyTextDirection(window.texts, bar);
-  gtk_widget_show_all(bar);
-  gtk_widget_hide(bar);
-  gtk_widget_set_no_show_all(bar, TRUE);
-  gtk_overlay_add_overlay(overlay, bar);
+  AddHiddenBar(window.texts, overlay, bar);
   window.notice = bar;
 }
 

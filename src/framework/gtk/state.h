@@ -178,6 +178,8 @@ std::string FillText(std::string text, std::string_view placeholder, std::string
 std::string WriteNumber(const WindowTexts& texts, std::uint64_t number);
 bool ReadsRightToLeft(const WindowTexts& texts);
 void ApplyTextDirection(const WindowTexts& texts, GtkWidget* widget);
+// Lays `bar` over the page in the texts' direction, hidden until shown.
+void AddHiddenBar(const WindowTexts& texts, GtkOverlay* overlay, GtkWidget* bar);
 
 // Why the main frame's document could not be loaded, as the user is told;
 // nothing for a load that was cancelled or stopped by policy.

@@ -34,4 +34,12 @@ void ApplyTextDirection(const WindowTexts& texts, GtkWidget* widget) {
   }
 }
 
+void AddHiddenBar(const WindowTexts& texts, GtkOverlay* overlay, GtkWidget* bar) {
+  ApplyTextDirection(texts, bar);
+  gtk_widget_show_all(bar);
+  gtk_widget_hide(bar);
+  gtk_widget_set_no_show_all(bar, TRUE);
+  gtk_overlay_add_overlay(overlay, bar);
+}
+
 }  // namespace velmora::framework::gtk
