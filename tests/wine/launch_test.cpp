@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "start_process.h"
 #include "wine_test_util.h"
 
 namespace {
@@ -35,8 +36,7 @@ Started Start(HANDLE standard_error, const std::wstring& arguments = L"",
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdError = standard_error;
   Started started;
-  started.ok = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                              &started.process) != FALSE;
+  started.ok = velmora::wine_test::StartProcess(command, TRUE, 0, nullptr, startup, started.process) != FALSE;
   return started;
 }
 

@@ -14,6 +14,7 @@
 #include "framework/win32/icon.h"
 #include "framework/win32/text.h"
 #include "shell/setup.h"
+#include "start_process.h"
 #include "test_engine.h"
 #include "wine_test_util.h"
 
@@ -247,7 +248,7 @@ TEST_F(Window, OneFocusGainPerReturnFromAnotherApplication) {
       STARTUPINFOW startup{};
       startup.cb = sizeof startup;
       PROCESS_INFORMATION process{};
-      if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+      if (wine_test::StartProcess(command, FALSE, 0, nullptr, startup, process)) {
         WaitForSingleObject(process.hProcess, 60000);
         GetExitCodeProcess(process.hProcess, &other_status);
         CloseHandle(process.hThread);

@@ -27,6 +27,7 @@
 #include "shell/refresh.h"
 #include "shell/setup.h"
 #include "standin/record.h"
+#include "start_process.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ namespace fs = std::filesystem;
 
 using velmora::framework::win32::Utf16ToUtf8;
 using velmora::framework::win32::Utf8ToUtf16;
+using velmora::wine_test::StartProcess;
 
 // The build's paths are Unix paths; Wine shows the root as drive Z:.
 fs::path WindowsPath(std::string_view unix_path) {
@@ -169,8 +171,7 @@ ShellRun RunShell(std::string_view script, std::size_t hand_overs = 0) {
                           std::to_wstring(reinterpret_cast<ULONG_PTR>(job)).c_str());
   std::wstring command = L"\"" + WindowsPath(VELMORA_DESKTOP_EXE).wstring() + L"\"";
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
-                                      folder.c_str(), &startup, &process);
+  const BOOL started = StartProcess(command, TRUE, CREATE_SUSPENDED, folder.c_str(), startup, process);
   CloseHandle(error_file);
   CloseHandle(nothing);
   EXPECT_TRUE(started) << "could not start velmora-desktop.exe: " << GetLastError();
