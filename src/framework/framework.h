@@ -133,6 +133,7 @@ struct WindowTexts {
   std::string open_folder;         // its button
   std::string download_saved;      // {name}
   std::string download_failed;     // {name}
+  std::string download_held_back;  // a download the page started on its own was stopped
   std::string page_crashed;        // the page's process keeps dying
   // The page shown in place of one that could not be loaded.
   std::string load_failed_no_network;

@@ -12,6 +12,7 @@ const framework::WindowTexts& ShellWindowTexts() {
       .open_folder = "باز کردن پوشه",
       .download_saved = "«{name}» در پوشهٔ بارگیری‌ها ذخیره شد.",
       .download_failed = "بارگیری «{name}» انجام نشد.",
+      .download_held_back = "بارگیری دیگری که صفحه خودش آغاز کرد متوقف شد؛ برای بارگیری، روی پیوند آن بزنید.",
       .page_crashed = "صفحه از کار افتاد. برای بارگذاری دوباره F5 را بزنید.",
       .load_failed_no_network = "اتصال اینترنت برقرار نیست.",
       .load_failed_name_not_found = "نشانی سرور ولمورا پیدا نشد.",

@@ -238,9 +238,12 @@ class Downloads(WindowTestCase):
         """ % links
 
     def download_all(self, shell, count, folder, saved):
-        shell.window()
+        window = shell.window()
         self.service.wait_report("loaded")
+        self.display.activate(window)
         for index in range(count):
+            # Each download after the first needs an input of the user.
+            self.display.x("xdotool", "key", "shift")
             self.service.release(f"next-{index}")
             self.service.wait_report("asked", index + 1)
             time.sleep(0.8)
@@ -318,6 +321,37 @@ class Downloads(WindowTestCase):
         self.assertGreater(float(difference.split()[0]), 1000, "no notice at the window's foot")
         self.assertFalse(os.path.exists(os.path.join(self.home, "Downloads")))
 
+
+    AUTOMATIC = """
+    (async () => {
+      for (const round of ["a", "b"]) {
+        await gate("round-" + round);
+        for (let i = 0; i < 3; ++i) {
+          clickLink("https://%s:%d/file?name=" + round + i + ".txt&body=" + round + i);
+          await sleep(1000);
+        }
+        report("round-done");
+      }
+    })();
+    """ % (SERVICE_HOST, FILES_PORT)
+
+    def test_a_page_downloads_once_on_its_own_then_once_per_input(self):
+        shell = self.start_shell(self.AUTOMATIC)
+        window = shell.window()
+        self.service.wait_report("loaded")
+        folder = os.path.join(self.home, "Downloads")
+        self.service.release("round-a")
+        self.service.wait_report("round-done")
+        time.sleep(1.0)
+        self.display.screenshot(self.output_path("download-held-back.png"))
+        self.assertEqual(sorted(os.listdir(folder)), ["a0.txt"])
+        self.display.activate(window)
+        self.display.x("xdotool", "key", "shift")
+        self.service.release("round-b")
+        self.service.wait_report("round-done", 2)
+        time.sleep(1.0)
+        self.assertEqual(sorted(os.listdir(folder)), ["a0.txt", "b0.txt"])
+        self.assertEqual(shell.stderr_text(), "")
 
     SIGN_IN_DOWNLOAD = """
     (async () => {

@@ -23,6 +23,7 @@ constexpr std::pair<std::string WindowTexts::*, const char*> kFields[] = {
     {&WindowTexts::open_folder, "open_folder"},
     {&WindowTexts::download_saved, "download_saved"},
     {&WindowTexts::download_failed, "download_failed"},
+    {&WindowTexts::download_held_back, "download_held_back"},
     {&WindowTexts::page_crashed, "page_crashed"},
     {&WindowTexts::load_failed_no_network, "load_failed_no_network"},
     {&WindowTexts::load_failed_name_not_found, "load_failed_name_not_found"},

@@ -5,7 +5,9 @@
 // user's download folder (XDG, else ~/Downloads, created when missing),
 // under the server's suggested name reduced to a plain file name, never over
 // an existing file; the window's notice bar names the file and offers to
-// open its folder.
+// open its folder. Like a browser's "automatic downloads" guard, the first
+// download is free and each further one needs an input of the user since
+// the one before: a page cannot fill the folder on its own.
 #include <fcntl.h>
 #include <glib/gstdio.h>
 #include <libsoup/soup.h>
@@ -230,6 +232,12 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer dat
     webkit_download_cancel(download);
     return;
   }
+  if (window.download_gesture == window.gestures) {
+    webkit_download_cancel(download);
+    ShowNotice(window, window.texts.download_held_back);
+    return;
+  }
+  window.download_gesture = window.gestures;
   g_object_set_data_full(G_OBJECT(download), "velmora-download",
                          new DownloadRecord{window.app, window.label, {}, {}},
                          [](gpointer record) { delete static_cast<DownloadRecord*>(record); });

@@ -48,6 +48,8 @@ struct WebViewWindow {
   // The page's latest click on a download link of its own bytes.
   std::string download_link;
   std::int64_t download_link_time = 0;
+  // The input event the latest download came after: each allows one more.
+  std::optional<std::uint64_t> download_gesture;
   // The find bar at the top of the window, shown on Ctrl+F.
   GtkWidget* find_bar = nullptr;
   // Undone when the window is destroyed, before the record goes.
