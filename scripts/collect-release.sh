@@ -2,6 +2,9 @@
 # Gathers what a release hands out into one folder with its SHA256SUMS (the
 # format `sha256sum -c SHA256SUMS` reads there): the Windows zip and setup
 # from build/windows-release and the Debian package from build/default.
+# The Debian package is also laid out as the flat apt repository FOLDER/apt
+# (scripts/apt-repository.sh, signed with the key that VELMORA_APT_SIGNING_KEY
+# gives; unsigned without it), which the service publishes as it is.
 # Usage: scripts/collect-release.sh [FOLDER [FILE...]]
 #   FOLDER  where to gather them (default build/release; emptied first)
 #   FILE    the files to gather instead of the three builds' outputs
@@ -38,3 +41,10 @@ for file in "${files[@]}"; do names+=("$(basename "$file")"); done
 (cd "$folder" && sha256sum -- "${names[@]}" > SHA256SUMS && sha256sum -c --quiet SHA256SUMS)
 echo "$folder:"
 cat "$folder/SHA256SUMS"
+debs=()
+for file in "${files[@]}"; do
+  case "$file" in *.deb) debs+=("$file") ;; esac
+done
+if [ ${#debs[@]} -gt 0 ]; then
+  scripts/apt-repository.sh "$folder/apt" "${debs[@]}"
+fi

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs. Usage: install-deps.sh linux|test|windows ...
-#   linux    build and run the shell on Linux, and its Debian package
+#   linux    build and run the shell on Linux, its Debian package and apt repository
 #   test     the Linux test tools (sanitizers, fuzzing, Xvfb, fonts, HTTPS service,
 #            package checkers)
 #   windows  the cross toolchain and Wine for the Windows build and its tests,
@@ -15,7 +15,7 @@ linux_packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev
   libicu-dev libbrotli-dev brotli nlohmann-json3-dev
   fonts-noto-core fonts-dejavu-core
-  dpkg-dev file
+  dpkg-dev file apt-utils gnupg
 )
 test_packages=(
   clang lld libclang-rt-14-dev
