@@ -1,0 +1,287 @@
+"""The apt repository as a user's machine meets it: scripts/apt-repository.sh
+lays out the built package and a copy of it one version higher, signed with
+a throwaway key; served over HTTP on 127.0.0.1, apt-get installs the older
+version from it and `apt-get upgrade` brings the newer. Then the same source
+serves a still newer version signed by another key: apt fails the update for
+it (keeping the genuine lists it had, or with none on first contact) and
+installs nothing.
+
+apt-get runs with a sources list, package lists and cache of the test's own
+(its -o options), so the machine's apt configuration is never read for
+sources nor changed; the package is purged at the end.
+
+Usage: apt_repository_test.py PACKAGE.deb APT_REPOSITORY_SCRIPT   (as root)
+"""
+
+import hashlib
+import http.server
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+
+from checks import check, outcome
+
+
+def run(*command, **options):
+    return subprocess.run(list(command), capture_output=True, text=True, **options)
+
+
+def field(deb, name):
+    return run("dpkg-deb", "--field", deb, name).stdout.strip()
+
+
+def installed_version(package):
+    status = run("dpkg-query", "-W", "-f=${db:Status-Status} ${Version}", package)
+    state, _, version = status.stdout.strip().partition(" ")
+    return version if status.returncode == 0 and state == "installed" else None
+
+
+def higher_version(version):
+    """The version with its last number one higher (1.0.0 -> 1.0.1)."""
+    return re.sub(r"(\d+)(?!.*\d)", lambda number: str(int(number.group(1)) + 1), version, count=1)
+
+
+def repackaged(deb, version, folder):
+    """The package with only its control Version changed."""
+    tree = os.path.join(folder, f"tree-{version}")
+    subprocess.run(["dpkg-deb", "--raw-extract", deb, tree], check=True)
+    control = os.path.join(tree, "DEBIAN", "control")
+    text = open(control).read()
+    with open(control, "w") as out:
+        out.write(re.sub(r"^Version: .*$", f"Version: {version}", text, count=1, flags=re.M))
+    output = os.path.join(folder, f"{field(deb, 'Package')}_{version}_{field(deb, 'Architecture')}.deb")
+    subprocess.run(["dpkg-deb", "--root-owner-group", "-Zxz", "--build", tree, output],
+                   check=True, stdout=subprocess.DEVNULL)
+    shutil.rmtree(tree)
+    return output
+
+
+def make_key(home, name):
+    """A throwaway signing key in its own GnuPG home; returns its fingerprint."""
+    os.makedirs(home, mode=0o700)
+    gpg = ["gpg", "--homedir", home, "--batch", "--quiet"]
+    subprocess.run(gpg + ["--passphrase", "", "--quick-gen-key", f"{name} <archive@test.invalid>",
+                          "ed25519", "sign", "never"], check=True, capture_output=True)
+    listing = run(*gpg, "--with-colons", "--list-secret-keys").stdout
+    return next(line.split(":")[9] for line in listing.splitlines() if line.startswith("fpr:"))
+
+
+def stop_agent(home):
+    run("gpgconf", "--homedir", home, "--kill", "gpg-agent")
+
+
+class Server:
+    """Serves one folder over HTTP on 127.0.0.1; `folder` may be switched."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        server = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def translate_path(self, path):
+                self.directory = server.folder
+                return super().translate_path(path)
+
+            def log_message(self, *arguments):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}"
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class PrivateApt:
+    """apt-get and apt-cache with the test's own sources, lists and cache."""
+
+    def __init__(self, work, source):
+        for folder in ("sources.list.d", "lists/partial", "cache/archives/partial", "preferences.d"):
+            os.makedirs(os.path.join(work, folder), exist_ok=True)
+        sources = os.path.join(work, "sources.list")
+        with open(sources, "w") as out:
+            out.write(source + "\n")
+        os.chmod(work, 0o755)
+        self.options = []
+        for name, value in (("Dir::Etc::SourceList", sources),
+                            ("Dir::Etc::SourceParts", os.path.join(work, "sources.list.d")),
+                            ("Dir::Etc::Preferences", "/dev/null"),
+                            ("Dir::Etc::PreferencesParts", os.path.join(work, "preferences.d")),
+                            ("Dir::State::Lists", os.path.join(work, "lists")),
+                            ("Dir::State::extended_states", os.path.join(work, "extended_states")),
+                            ("Dir::Cache", os.path.join(work, "cache")),
+                            ("DPkg::Lock::Timeout", "300"),
+                            ("Acquire::Retries", "0")):
+            self.options += ["-o", f"{name}={value}"]
+
+    def get(self, *arguments):
+        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        return run("apt-get", *self.options, "-y", "-q", "--no-install-recommends", *arguments, env=env)
+
+    def versions(self, package):
+        """The versions apt knows of the package, from the lists it accepted."""
+        result = run("apt-cache", *self.options, "madison", package)
+        return [line.split("|")[1].strip() for line in result.stdout.splitlines() if "|" in line]
+
+
+def changes(result):
+    """The packages a simulated apt-get run would install or upgrade."""
+    return [line.split()[1] for line in result.stdout.splitlines() if line.startswith("Inst ")]
+
+
+def machine_apt_state():
+    """What of the machine's own apt configuration the test must leave alone."""
+    digest = hashlib.sha256()
+    for top in ("/etc/apt",):
+        for folder, folders, files in sorted(os.walk(top)):
+            folders.sort()
+            for name in sorted(files):
+                path = os.path.join(folder, name)
+                digest.update(path.encode())
+                if os.path.isfile(path):
+                    digest.update(open(path, "rb").read())
+    return digest.hexdigest()
+
+
+def main():
+    deb, script = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    if not os.path.isfile(deb):
+        print(f"no package at {deb}: build it first (cmake --build build/default --target velmora_deb)")
+        return 1
+    if os.geteuid() != 0:
+        print("installing a package needs root")
+        return 1
+    package, version = field(deb, "Package"), field(deb, "Version")
+    newer, newest = higher_version(version), higher_version(higher_version(version))
+    if not check(run("dpkg", "--compare-versions", newer, "gt", version).returncode == 0,
+                 f"{newer} is a higher version than {version}"):
+        return outcome()
+    if installed_version(package):
+        print(f"{package} is installed from an earlier run: purging it first")
+        run("dpkg", "--purge", package)
+    contents = [line.split(None, 5)[5].removeprefix(".").rstrip("/") or "/"
+                for line in run("dpkg-deb", "--contents", deb).stdout.splitlines()]
+    check(not [path for path in contents if path.startswith(("/etc/apt", "/etc/cron"))],
+          "the package itself adds no apt source, key or scheduled job")
+    existed_before = {path for path in contents if os.path.lexists(path)}
+    apt_state = machine_apt_state()
+
+    work = tempfile.mkdtemp(prefix="velmora-apt-test-")
+    # apt downloads as its own user, which must reach the lists folder inside.
+    os.chmod(work, 0o711)
+    homes = [os.path.join(work, "gnupg-publisher"), os.path.join(work, "gnupg-other")]
+    server = None
+    try:
+        publisher = make_key(homes[0], "Velmora test archive")
+        other = make_key(homes[1], "Another archive")
+        secret_file = os.path.join(work, "publisher-secret.asc")
+        with open(os.open(secret_file, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600), "wb") as out:
+            out.write(subprocess.run(["gpg", "--homedir", homes[0], "--batch", "--armor",
+                                      "--export-secret-keys", publisher], check=True,
+                                     capture_output=True).stdout)
+        newer_deb = repackaged(deb, newer, work)
+        newest_deb = repackaged(deb, newest, work)
+
+        # The publisher's repository, signed from an armored secret key file.
+        repository = os.path.join(work, "repository")
+        result = run(script, repository, deb, newer_deb,
+                     env=dict(os.environ, VELMORA_APT_SIGNING_KEY=secret_file))
+        print(result.stdout + result.stderr, end="")
+        if not check(result.returncode == 0, f"{os.path.basename(script)} lays out {version} and {newer}"):
+            return outcome()
+        files = sorted(os.listdir(repository))
+        keyring = os.path.join(repository, "velmora-archive-keyring.gpg")
+        check({"Packages", "Packages.gz", "Release", "InRelease", "Release.gpg",
+               os.path.basename(keyring)} <= set(files), f"the repository holds {files}")
+        check(publisher in result.stdout, "it names the publisher's key as the signer")
+        shown = run("gpg", "--homedir", work, "--batch", "--show-keys", "--with-colons", keyring).stdout
+        check([line.split(":")[9] for line in shown.splitlines() if line.startswith("fpr:")][:1] == [publisher],
+              "the keyring beside it holds the publisher's public key")
+        check("PRIVATE KEY" not in result.stdout + result.stderr and
+              not run("gpg", "--homedir", work, "--batch", "--list-packets", keyring).stdout.count(":secret key packet:"),
+              "no secret key material in its output or keyring")
+
+        server = Server(repository)
+        apt = PrivateApt(os.path.join(work, "apt"),
+                         f"deb [signed-by={keyring}] {server.url}/ ./")
+        result = apt.get("update")
+        warnings = [line for line in (result.stdout + result.stderr).splitlines() if line.startswith(("W:", "E:"))]
+        if not check(result.returncode == 0 and not warnings, f"apt-get update accepts the repository {warnings}"):
+            print(result.stdout[-2000:], result.stderr[-2000:])
+            return outcome()
+        check(sorted(apt.versions(package)) == sorted([version, newer]),
+              f"apt knows {version} and {newer} ({apt.versions(package)})")
+
+        # Nothing but the package itself may come in: its dependencies are the
+        # build's, already on this machine.
+        plan = changes(apt.get("install", "--simulate", f"{package}={version}"))
+        if not check(plan == [package], f"installing {package} {version} installs it alone ({plan})"):
+            return outcome()
+        result = apt.get("install", f"{package}={version}")
+        if not check(result.returncode == 0 and installed_version(package) == version,
+                     f"apt-get install {package}={version} (installed: {installed_version(package)})"):
+            print(result.stdout[-2000:], result.stderr[-2000:])
+            return outcome()
+        plan = changes(apt.get("upgrade", "--simulate"))
+        if not check(plan == [package], f"apt-get upgrade would upgrade {package} alone ({plan})"):
+            return outcome()
+        result = apt.get("upgrade")
+        check(result.returncode == 0 and installed_version(package) == newer,
+              f"apt-get upgrade brings {newer} (installed: {installed_version(package)})")
+        check(os.path.isfile("/usr/bin/velmora-desktop"), "the upgraded program is in place")
+
+        # The same source, now serving a newer version signed by another key
+        # (in the caller's GnuPG home this time): apt must refuse it, both
+        # where it had the genuine lists before and on first contact.
+        forged = os.path.join(work, "forged")
+        result = run(script, forged, deb, newer_deb, newest_deb,
+                     env=dict(os.environ, VELMORA_APT_SIGNING_KEY=other, GNUPGHOME=homes[1]))
+        print(result.stdout + result.stderr, end="")
+        check(result.returncode == 0 and other in result.stdout,
+              f"{os.path.basename(script)} signs with a key from the GnuPG home")
+        server.folder = forged
+        first_contact = PrivateApt(os.path.join(work, "apt-first-contact"),
+                                   f"deb [signed-by={keyring}] {server.url}/ ./")
+        for name, client, refused in (
+                ("with the genuine lists from before", apt, "The repository is not updated"),
+                ("on first contact", first_contact, "is not signed")):
+            # Where apt had good lists it keeps them, warns and exits 0; on
+            # first contact it has none and fails.
+            result = client.get("update")
+            output = result.stdout + result.stderr
+            if not check(f"NO_PUBKEY {other[-16:]}" in output and refused in output
+                         and (result.returncode != 0 or client is apt),
+                         f"{name}, apt-get update refuses the source signed by another key"
+                         f" (exit {result.returncode}, {refused!r})"):
+                print(output[-3000:])
+            check(newest not in client.versions(package),
+                  f"{name}, apt does not learn of {newest} ({client.versions(package)})")
+            plan = changes(client.get("upgrade", "--simulate"))
+            check(plan == [], f"{name}, apt-get upgrade has nothing to do ({plan})")
+            result = client.get("install", f"{package}={newest}")
+            check(result.returncode != 0 and installed_version(package) == newer,
+                  f"{name}, apt-get install {package}={newest} fails; {installed_version(package)} stays")
+    finally:
+        if server:
+            server.stop()
+        for home in homes:
+            stop_agent(home)
+        shutil.rmtree(work, ignore_errors=True)
+        if installed_version(package) or run("dpkg-query", "-W", package).returncode == 0:
+            check(run("dpkg", "--purge", package).returncode == 0, f"dpkg --purge {package}")
+        check(installed_version(package) is None, f"{package} is not installed afterwards")
+        left = [path for path in contents if path not in existed_before and os.path.lexists(path)]
+        check(not left, "nothing of the package is left" + (f": {left}" if left else ""))
+        check(machine_apt_state() == apt_state, "the machine's /etc/apt is unchanged")
+
+    return outcome()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
