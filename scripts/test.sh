@@ -7,8 +7,9 @@
 #                    setup program, and their tests under Wine (label wine);
 #                    skipped, and said so last, without the .NET SDK (`dotnet`),
 #                    which fails the run under CI (CI=true)
-#   build/release    the zip, the setup and the Debian package with their SHA256SUMS
-#                    (after the Windows build)
+#   build/release    the zip, the setup and the Debian package with their SHA256SUMS,
+#                    and the apt repository apt/ (after the Windows build; signed
+#                    when VELMORA_APT_SIGNING_KEY names a key)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
