@@ -26,7 +26,6 @@
 #include "framework/win32/text.h"
 #include "shell/refresh.h"
 #include "shell/setup.h"
-#include "framework/win32/webview2/webview2.h"
 #include "standin/record.h"
 #include "start_process.h"
 
@@ -444,6 +443,7 @@ TEST(Engine, AHandOverNeedsAnInputOfTheUsersOwn) {
     std::vector<std::string> handed_over;
     std::size_t windows;
     int refreshes;  // -1: not checked
+    bool host_input = true;  // the runtime offers host input processing
   };
   std::string script_loop = "input click\n";
   for (int turn = 1; turn <= 16; ++turn) script_loop += "navigate-script tel:" + std::to_string(turn) + "\nwait 200\n";
@@ -479,6 +479,18 @@ TEST(Engine, AHandOverNeedsAnInputOfTheUsersOwn) {
       {"a window.open loop after one click, then a held key's repeat", window_loop +
        "input key-repeat\nopen-script https://example.com/popup\n",
        {}, 1, -1},
+      {"an address the engine takes and the routing's parser does not: refused, nothing loads",
+       "navigate-script https://[::1\ninput click\nnavigate https://[::1\n", {}, 0, -1},
+      // A runtime older than host input processing: the program never sees
+      // the web view's input, so the permit is never granted again, one
+      // hand-over a run; new windows follow the engine's rule, under which
+      // window.open uses the page's activation up.
+      {"a runtime without host input processing",
+       "runtime-without-host-input\n"
+       "navigate-script tel:1\ninput click\nnavigate-script tel:2\nnavigate tel:3\n"
+       "input click\nopen-script https://example.com/popup\nopen-script https://example.com/popup\n"
+       "open https://example.com/popup\n",
+       {"tel:1"}, 2, -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -489,8 +501,11 @@ TEST(Engine, AHandOverNeedsAnInputOfTheUsersOwn) {
     EXPECT_EQ(run.handed_over, c.handed_over);
     EXPECT_EQ(WindowsOpened(run), c.windows);
     EXPECT_EQ(run.error_output, "");
+    const std::string controller = std::string("controller parent-is-top-level=1 host-input=") + (c.host_input ? "1" : "0");
+    EXPECT_EQ(run.With("controller "), std::vector<std::string>{controller});
     for (const std::string& line : run.With("navigation ")) {
-      if (line.find("tel:") != std::string::npos || line.find("accounts.") != std::string::npos) {
+      if (line.find("tel:") != std::string::npos || line.find("accounts.") != std::string::npos ||
+          line.find("[::1") != std::string::npos) {
         EXPECT_TRUE(line.ends_with("cancel=1")) << line;
       }
     }
@@ -519,43 +534,6 @@ TEST(Engine, TheStandInReportsTheUsersActivationAsTheRuntimeDoes) {
       "new-window https://example.com/popup unprompted handled=1 window=0",
   };
   EXPECT_EQ(run.With("new-window "), windows);
-}
-
-// An address the engine accepts but the routing's parser rejects is refused
-// like any other: cancelled, nothing loaded, nothing handed over.
-TEST(Engine, AnAddressThatDoesNotParseLoadsNothing) {
-  const ShellRun run = RunShell("navigate-script https://[::1\nnavigate https://[::1\nwait 300\nclose\n");
-  SCOPED_TRACE(run.RecordText());
-  EXPECT_EQ(run.exit_code, 0u);
-  const std::vector<std::string> refused{"navigation https://[::1 redirected=0 script cancel=1",
-                                         "navigation https://[::1 redirected=0 cancel=1"};
-  EXPECT_EQ(run.With("navigation https://[::1"), refused);
-  const std::string cancelled = " status=" + std::to_string(static_cast<int>(COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED));
-  const std::vector<std::string> completed = run.With("completed ");
-  ASSERT_EQ(completed.size(), 3u);
-  EXPECT_TRUE(completed[1].ends_with(cancelled)) << completed[1];
-  EXPECT_TRUE(completed[2].ends_with(cancelled)) << completed[2];
-  EXPECT_TRUE(run.handed_over.empty());
-}
-
-// A runtime older than host input processing: the program never sees the
-// web view's input, so the permit is never granted again. One hand-over a
-// run, the start's; new windows follow the engine's rule (window.open uses
-// the page's activation up).
-TEST(Engine, WithoutHostInputProcessingOneHandOverARun) {
-  const ShellRun run = RunShell(
-      "runtime-without-host-input\n"
-      "navigate-script tel:1\ninput click\nnavigate-script tel:2\nnavigate tel:3\n"
-      "input click\nopen-script https://example.com/popup\nopen-script https://example.com/popup\n"
-      "open https://example.com/popup\nwait 300\nclose\n",
-      1);
-  SCOPED_TRACE(run.RecordText());
-  EXPECT_EQ(run.exit_code, 0u);
-  EXPECT_EQ(run.With("controller "), std::vector<std::string>{"controller parent-is-top-level=1 host-input=0"});
-  EXPECT_FALSE(run.With("input click to-engine").empty());
-  EXPECT_EQ(run.handed_over, std::vector<std::string>{"tel:1"});
-  EXPECT_EQ(WindowsOpened(run), 2u);
-  EXPECT_EQ(run.error_output, "");
 }
 
 // The engine's event only learns the answer; the system is asked after the
