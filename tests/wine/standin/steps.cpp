@@ -40,7 +40,7 @@
 //                           click"), then NewWindowRequested
 //   open-script <uri>       window.open by the page's script
 //                           (NewWindowRequested, IsUserInitiated while the
-//                           page has the user's activation)
+//                           page has the user's activation); either
 //                           window.open uses the activation up
 //   title <text>            the document title changes
 //   window-title            record the host window's title
