@@ -119,6 +119,10 @@ class Routing(ShellTestCase):
       await sleep(500);
       location.href = "data:text/html,<script>top.location='/second.html?from=data'</script>";
       await sleep(500);
+      // An https address that does not parse (a forbidden host code point):
+      // refused at the window's decision should the engine ever take it.
+      try { location.href = "https://sign^in.velmora.test:8443/second.html"; } catch (error) {}
+      await sleep(500);
       await userClick(() => window.open());
       await sleep(500);
       report("still-here", { href: location.href });

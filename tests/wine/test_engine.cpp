@@ -68,6 +68,7 @@ void DestroyEngine(Engine* engine) {
 }
 
 void RunEngineTasks(Engine&) {}
+void NoteEngineInput(Engine&) {}
 
 HWND EngineWindow(const Engine& engine) { return engine.window; }
 void ReportEngineFailure(Engine& engine, std::string error) { engine.events.on_failure(std::move(error)); }

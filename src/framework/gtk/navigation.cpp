@@ -29,6 +29,10 @@
 //     that may not stay (a top-level about:srcdoc, or whatever slipped past
 //     the rest) sends the window back to the page before it, or to an empty
 //     page, and hands nothing over.
+//   - An address that WebKit accepts and the routing's parser does not is
+//     refused at the action, for every frame, and a main-frame document of
+//     such an address that commits anyway is left like the rest: the
+//     routing never rests on two parsers agreeing.
 // WebKit stops the page's loads in flight (fetch included) as soon as a
 // main-frame navigation passes its action decision, even one the filter or
 // a redirect decision then refuses. So a link that the user activates in the
@@ -142,7 +146,10 @@ gboolean DecideNavigation(Router& router, WebKitWebView* web_view, WebKitNavigat
     return TRUE;
   }
   std::optional<url::Url> url = ParseAbsolute(uri);
-  if (!url) return FALSE;  // not an absolute URL: proceeds unasked
+  if (!url) {
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    return TRUE;
+  }
   bool ask = false;
   if (router.mode == Mode::EveryFrame) {
     ask = !IsEngineLocalDocument(*url);
@@ -164,8 +171,7 @@ gboolean DecideResponse(Router& router, WebKitResponsePolicyDecision* decision) 
   if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
   const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
   std::optional<url::Url> url = ParseAbsolute(uri);
-  if (!url) return FALSE;
-  if (router.window != nullptr && MayShow(*router.window, *url)) return FALSE;  // the engine's default
+  if (url && router.window != nullptr && MayShow(*router.window, *url)) return FALSE;  // the engine's default
   webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
   return TRUE;
 }
@@ -217,8 +223,8 @@ void OnLoadChanged(WebKitWebView* web_view, WebKitLoadEvent event, gpointer data
   if (event != WEBKIT_LOAD_COMMITTED) return;
   std::optional<url::Url> url = ParseAbsolute(webkit_web_view_get_uri(web_view));
   // The empty page holds nothing of anyone's; LeaveDocument goes there.
-  if (!url || url->href() == "about:blank") return;
-  if (router.window == nullptr || !MayShow(*router.window, *url)) LeaveDocument(router, web_view);
+  if (url && url->href() == "about:blank") return;
+  if (!url || router.window == nullptr || !MayShow(*router.window, *url)) LeaveDocument(router, web_view);
 }
 
 void ReleaseHeld(Router& router, WebKitWebView* web_view, Mode mode) {

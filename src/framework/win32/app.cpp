@@ -85,6 +85,7 @@ RunEnd BuildAndRun(AppBuilder builder, AppContext context) {
   PostMessageW(app.message_window, win32::kReadyMessage, 0, 0);
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    win32::NoteUserInput(app, message);
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

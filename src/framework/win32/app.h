@@ -46,6 +46,9 @@ inline constexpr UINT kEngineTaskMessage = WM_APP + 4;  // to a window: run its 
 
 // Calls every application-wide window-event handler, in order of registration.
 void DispatchWindowEvent(WebViewWindow& window, const WindowEvent& event);
+// Tells a window's engine of the user's press that `message` carries, if it
+// is one and aimed at that window's web view (user_input.cpp).
+void NoteUserInput(App& app, const MSG& message);
 // Drops a window whose native window is gone; ends the loop after the last.
 void ForgetWindow(WebViewWindow& window);
 // Registers the class of the backend's top-level windows once per process.

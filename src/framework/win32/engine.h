@@ -47,5 +47,8 @@ Status EvaluateEngineScript(Engine& engine, std::string script);
 void DestroyEngine(Engine* engine);
 // Runs the work the engine deferred to the window's loop (kEngineTaskMessage).
 void RunEngineTasks(Engine& engine);
+// The window's loop saw a press of the user's aimed at the web view (a
+// button, a touch or pen contact, a key that was not down before).
+void NoteEngineInput(Engine& engine);
 
 }  // namespace velmora::framework::win32

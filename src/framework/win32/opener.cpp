@@ -1,12 +1,29 @@
 // Hands an address to the application the system registered for its scheme:
-// one ShellExecuteExW call with the default verb and no UI-suppressing flag.
+// one ShellExecuteExW call with the default verb and no UI-suppressing flag,
+// owned by the window the address came from.
+#include "framework/win32/opener.h"
+
 #include <windows.h>
 #include <shellapi.h>
+
+#include <utility>
 
 #include "framework/framework.h"
 #include "framework/win32/text.h"
 
 namespace velmora::framework {
+namespace {
+
+thread_local HWND opener_owner = nullptr;
+
+}  // namespace
+
+namespace win32 {
+
+OpenerOwner::OpenerOwner(HWND owner) noexcept : previous_(std::exchange(opener_owner, owner)) {}
+OpenerOwner::~OpenerOwner() { opener_owner = previous_; }
+
+}  // namespace win32
 
 Status OpenExternal(std::string_view text) {
   // The system would read only up to an embedded NUL and open something else.
@@ -16,7 +33,9 @@ Status OpenExternal(std::string_view text) {
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = 0;
-  info.hwnd = nullptr;
+  // The system's own prompts are owned by the window, so they open in
+  // front of it (none when no window handed the address over).
+  info.hwnd = IsWindow(opener_owner) ? opener_owner : nullptr;
   info.lpVerb = nullptr;
   info.lpFile = file.c_str();
   info.lpParameters = nullptr;

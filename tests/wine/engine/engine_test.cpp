@@ -182,10 +182,11 @@ ShellRun RunShell(std::string_view script, std::size_t hand_overs = 0) {
   if (job != nullptr) AssignProcessToJobObject(job, process.hProcess);
   ResumeThread(process.hThread);
 
-  if (WaitForSingleObject(process.hProcess, 60'000) != WAIT_OBJECT_0) {
+  // The longest scripts wait some 45 s; a loaded machine runs them slower.
+  if (WaitForSingleObject(process.hProcess, 120'000) != WAIT_OBJECT_0) {
     TerminateProcess(process.hProcess, 999);
     WaitForSingleObject(process.hProcess, 10'000);
-    ADD_FAILURE() << "velmora-desktop.exe did not end within 60 s";
+    ADD_FAILURE() << "velmora-desktop.exe did not end within 120 s";
   }
   GetExitCodeProcess(process.hProcess, &run.exit_code);
   CloseHandle(process.hThread);
@@ -222,6 +223,18 @@ std::string LocalAppData() {
 
 std::string StartUrl() { return std::string(velmora::StartUrl()); }
 
+// scheme://host of the start page: the main document's origin.
+std::string StartOrigin() {
+  const std::string url = StartUrl();
+  return url.substr(0, url.find('/', url.find("://") + 3));
+}
+
+std::size_t WindowsOpened(const ShellRun& run) {
+  std::size_t opened = 0;
+  for (const std::string& line : run.With("new-window ")) opened += line.ends_with(" handled=0 window=0") ? 1 : 0;
+  return opened;
+}
+
 // --- Launch and the web view's setup ---------------------------------------
 
 TEST(Engine, StartsWithTheProfileFolderNavigatesTheStartPageAndEndsWithZeroOnClose) {
@@ -235,7 +248,8 @@ TEST(Engine, StartsWithTheProfileFolderNavigatesTheStartPageAndEndsWithZeroOnClo
   ASSERT_EQ(run.With("environment ").size(), 1u);
   EXPECT_EQ(run.With("environment ")[0],
             "environment browser-folder=(none) user-data=" + Escape(profile) + " options=(none)");
-  EXPECT_EQ(run.With("controller ").size(), 1u);
+  // The web view's input passes through the program's own loop.
+  EXPECT_EQ(run.With("controller "), std::vector<std::string>{"controller parent-is-top-level=1 host-input=1"});
 
   // Pages reach nothing of the shell and the release keeps its developer
   // tools; the local origin is served by the shell.
@@ -309,8 +323,9 @@ TEST(Engine, NavigationsProceedOrAreCancelledByTheirClass) {
       "navigation mailto:someone@example.com redirected=0 cancel=1",
       "navigation javascript:alert(1) redirected=0 cancel=1",
       "navigation http://velmora.localhost/index.html redirected=0 cancel=1",
-      // Not an absolute URL: the navigation goes ahead without asking.
-      "navigation https://[::1 redirected=0 cancel=0",
+      // Not an absolute URL to the routing's parser: refused, whatever the
+      // engine made of it.
+      "navigation https://[::1 redirected=0 cancel=1",
   };
   EXPECT_EQ(run.With("navigation "), expected);
   EXPECT_EQ(run.handed_over, std::vector<std::string>{"mailto:someone@example.com"});
@@ -361,9 +376,9 @@ TEST(Engine, NewWindowRequestsAreLeftToTheEngineOrDenied) {
 // nothing is handed over, whatever the address.
 TEST(Engine, NewWindowRequestsWithoutAUserGestureAreDeniedUnasked) {
   const ShellRun run = RunShell(
-      "open-unprompted https://example.com/popup\n"
-      "open-unprompted tel:+982100000000\n"
-      "open-unprompted https://accounts.google.com/signin\n"
+      "open-script https://example.com/popup\n"
+      "open-script tel:+982100000000\n"
+      "open-script https://accounts.google.com/signin\n"
       "open https://example.com/popup\n"
       "close\n");
   SCOPED_TRACE(run.RecordText());
@@ -412,50 +427,113 @@ TEST(Engine, SignInPagesAreHandedOverByNavigationRedirectAndNewWindow) {
   EXPECT_EQ(run.error_output, "");
 }
 
-// One hand-over permit, granted at start and used up by any hand-over: a
-// page's script alone hands over once, then only what the user's own input
-// started (IsUserInitiated) goes through. A withheld hand-over is a silent
-// refusal: cancelled, nothing opened or written, the flag untouched (no
-// refresh at the next return).
-TEST(Engine, AHandOverNeedsTheUsersHandOrTheOnePermit) {
+// One hand-over permit, granted at start and again by each press of the
+// user's (a button, a touch, a key that was not down before) that reaches
+// the program's own message loop, and used up by any hand-over, whoever
+// started it. The engine's IsUserInitiated is no permit: the stand-in
+// reports it, as the runtime does, for a script's navigation up to 5 s
+// after an input and for the program's own reloads. A withheld hand-over
+// is a silent refusal: cancelled, nothing opened or written, the flag
+// untouched (no refresh at the next return). A new window needs an input
+// of its own since the last window the engine opened.
+TEST(Engine, AHandOverNeedsAnInputOfTheUsersOwn) {
   struct Case {
-    const char* script;
+    const char* name;
+    std::string script;
     std::vector<std::string> handed_over;
-    bool refreshes;
+    std::size_t windows;
+    int refreshes;  // -1: not checked
+    bool host_input = true;  // the runtime offers host input processing
   };
+  std::string script_loop = "input click\n";
+  for (int turn = 1; turn <= 16; ++turn) script_loop += "navigate-script tel:" + std::to_string(turn) + "\nwait 200\n";
+  std::string window_loop = "input click\n";
+  for (int turn = 0; turn < 6; ++turn) window_loop += "open-script https://example.com/popup\n";
   const Case cases[] = {
-      // The page sends the user to sign-in on its own, once; its loop of
-      // tel: navigations then launches nothing.
-      {"navigate-script https://accounts.google.com/signin\n"
+      {"the page alone sends the user to sign-in once, then its tel: loop launches nothing",
+       "navigate-script https://accounts.google.com/signin\n"
        "navigate-script tel:1\nnavigate-script tel:2\nnavigate-script tel:3\n",
-       {"https://accounts.google.com/signin"},
-       true},
-      // A click used the permit; the script's sign-in and tel: go nowhere,
-      // the user's next click goes through.
-      {"navigate mailto:a@x.example\n"
+       {"https://accounts.google.com/signin"}, 0, 1},
+      {"a click used the permit: the script's sign-in and tel: right after it go nowhere",
+       "navigate mailto:a@x.example\n"
        "navigate-script https://accounts.google.com/signin\nnavigate-script tel:1\n"
        "navigate tel:2\n",
-       {"mailto:a@x.example", "tel:2"},
-       false},
-      // A server redirect keeps the gesture of the navigation it redirects.
-      {"navigate-script tel:1\nredirect https://example.com/connect https://accounts.google.com/signin\n",
-       {"https://accounts.google.com/signin", "tel:1"},
-       true},
+       {"mailto:a@x.example", "tel:2"}, 0, 0},
+      {"a server redirect of a clicked link is handed over with the click's permit",
+       "navigate-script tel:1\nredirect https://example.com/connect https://accounts.google.com/signin\n",
+       {"https://accounts.google.com/signin", "tel:1"}, 0, 1},
+      {"one click, then a script's tel: loop for 4 s", script_loop, {"tel:1"}, 0, -1},
+      {"one click, 6 s, then a script's tel:", "input click\nwait 6000\nnavigate-script tel:1\n", {"tel:1"}, 0, -1},
+      {"three key presses, each followed by a script's tel:",
+       "input key\nnavigate-script tel:1\ninput key\nnavigate-script tel:2\ninput key\nnavigate-script tel:3\n",
+       {"tel:1", "tel:2", "tel:3"}, 0, -1},
+      {"presses of every kind count; a hover and a held key's repeat do not",
+       "navigate-script tel:1\ninput hover\nnavigate-script tel:2\ninput key-repeat\nnavigate-script tel:3\n"
+       "input touch\nnavigate-script tel:4\ninput middle\nnavigate-script tel:5\n"
+       "input right\nnavigate-script tel:6\ninput xbutton\nnavigate-script tel:7\n",
+       {"tel:1", "tel:4", "tel:5", "tel:6", "tel:7"}, 0, -1},
+      {"the program's reload after a crash, redirected to sign-in, with no input since the last hand-over",
+       "navigate mailto:a@x.example\nreload-redirect https://accounts.google.com/signin\n"
+       "renderer-exited\nwait 300\n",
+       {"mailto:a@x.example"}, 0, 0},
+      {"a window.open loop after one click, then a held key's repeat", window_loop +
+       "input key-repeat\nopen-script https://example.com/popup\n",
+       {}, 1, -1},
+      {"an address the engine takes and the routing's parser does not: refused, nothing loads",
+       "navigate-script https://[::1\ninput click\nnavigate https://[::1\n", {}, 0, -1},
+      // A runtime older than host input processing: the program never sees
+      // the web view's input, so the permit is never granted again, one
+      // hand-over a run; new windows follow the engine's rule, under which
+      // window.open uses the page's activation up.
+      {"a runtime without host input processing",
+       "runtime-without-host-input\n"
+       "navigate-script tel:1\ninput click\nnavigate-script tel:2\nnavigate tel:3\n"
+       "input click\nopen-script https://example.com/popup\nopen-script https://example.com/popup\n"
+       "open https://example.com/popup\n",
+       {"tel:1"}, 2, -1, false},
   };
   for (const Case& c : cases) {
-    const ShellRun run = RunShell(std::string(c.script) + "wait 300\ndeactivate\nwait 200\nactivate\nwait 300\nclose\n",
+    SCOPED_TRACE(c.name);
+    const ShellRun run = RunShell(c.script + "wait 300\ndeactivate\nwait 200\nactivate\nwait 300\nclose\n",
                                   c.handed_over.size());
     SCOPED_TRACE(run.RecordText());
     EXPECT_EQ(run.exit_code, 0u);
     EXPECT_EQ(run.handed_over, c.handed_over);
+    EXPECT_EQ(WindowsOpened(run), c.windows);
     EXPECT_EQ(run.error_output, "");
+    const std::string controller = std::string("controller parent-is-top-level=1 host-input=") + (c.host_input ? "1" : "0");
+    EXPECT_EQ(run.With("controller "), std::vector<std::string>{controller});
     for (const std::string& line : run.With("navigation ")) {
-      if (line.find("tel:") != std::string::npos || line.find("accounts.") != std::string::npos) {
+      if (line.find("tel:") != std::string::npos || line.find("accounts.") != std::string::npos ||
+          line.find("[::1") != std::string::npos) {
         EXPECT_TRUE(line.ends_with("cancel=1")) << line;
       }
     }
-    EXPECT_EQ(run.With("script ").size(), c.refreshes ? 1u : 0u);
+    if (c.refreshes >= 0) EXPECT_EQ(run.With("script ").size(), static_cast<std::size_t>(c.refreshes));
   }
+}
+
+// The stand-in tells what the runtime tells: a script's navigation within
+// 5 s of an input is user-initiated, one later is not, and the program's
+// reload is; window.open uses the activation up.
+TEST(Engine, TheStandInReportsTheUsersActivationAsTheRuntimeDoes) {
+  const ShellRun run = RunShell(
+      "input click\nnavigate-script https://example.com/a\nwait 6000\nnavigate-script https://example.com/b\n"
+      "input key\nopen-script https://example.com/popup\nopen-script https://example.com/popup\n"
+      "renderer-exited\nwait 300\nclose\n");
+  SCOPED_TRACE(run.RecordText());
+  const std::vector<std::string> navigations{
+      "navigation " + StartUrl() + " redirected=0 cancel=0",
+      "navigation https://example.com/a redirected=0 cancel=0",
+      "navigation https://example.com/b redirected=0 script cancel=0",
+      "navigation https://example.com/b redirected=0 cancel=0",  // the reload
+  };
+  EXPECT_EQ(run.With("navigation "), navigations);
+  const std::vector<std::string> windows{
+      "new-window https://example.com/popup handled=0 window=0",
+      "new-window https://example.com/popup unprompted handled=1 window=0",
+  };
+  EXPECT_EQ(run.With("new-window "), windows);
 }
 
 // The engine's event only learns the answer; the system is asked after the
@@ -486,12 +564,16 @@ TEST(Engine, HandOversRunAfterTheEnginesEventHasReturned) {
 
 // Frames launch nothing: the runtime's external-scheme launch (with its
 // own "Open ...?" prompt) is cancelled whatever the frame, and a frame's
-// https load (an embedded sign-in button) still loads. A runtime without
-// that event keeps routing the main frame as before.
+// https load (an embedded sign-in button) still loads. The runtime itself
+// blocks a cross-origin frame's launch without the user's activation,
+// before any event. A runtime without that event keeps routing the main
+// frame as before.
 TEST(Engine, FramesLaunchNothing) {
   const std::string frame_steps =
+      "frame-launch " + StartOrigin() + " tel:+982100000000\n"
       "frame-launch https://third.example mailto:a@x.example\n"
-      "frame-launch https://velmora.example tel:+982100000000\n"
+      "input click\n"
+      "frame-launch https://third.example mailto:a@x.example\n"
       "frame-navigate https://accounts.google.com/gsi/button\n"
       "navigate mailto:b@x.example\n"
       "wait 300\nclose\n";
@@ -505,13 +587,15 @@ TEST(Engine, FramesLaunchNothing) {
     SCOPED_TRACE(run.RecordText());
     EXPECT_EQ(run.exit_code, 0u);
     const std::vector<std::string> launches{
+        "launch tel:+982100000000 origin=" + StartOrigin() + c.launch_ends,
+        "launch mailto:a@x.example origin=https://third.example blocked",
         "launch mailto:a@x.example origin=https://third.example" + std::string(c.launch_ends),
-        "launch tel:+982100000000 origin=https://velmora.example" + std::string(c.launch_ends),
     };
     EXPECT_EQ(run.With("launch "), launches);
     const std::vector<std::string> frame_navigations{
-        "frame-navigation mailto:a@x.example cancel=0",
         "frame-navigation tel:+982100000000 cancel=0",
+        "frame-navigation mailto:a@x.example cancel=0",
+        "frame-navigation mailto:a@x.example cancel=0",
         "frame-navigation https://accounts.google.com/gsi/button cancel=0",
     };
     EXPECT_EQ(run.With("frame-navigation "), frame_navigations);
@@ -722,31 +806,39 @@ TEST(Engine, DownloadsAreFetchedOnlyFromHttpsAndSignInIsHandedOver) {
 
 // --- Hangs and lost networks -------------------------------------------------
 
-// "Unresponsive" repeats while a page stays hung: only the third report in a
-// row (no page loaded in between) reloads; a renderer that exited reloads
-// at once; three reloads a minute at most.
-TEST(Engine, APageIsReloadedOnlyWhenItStaysHung) {
+// "Unresponsive" repeats every 15 s while a page stays hung: only the third
+// report of one stall (no page loaded in between) reloads; stalls with a
+// quiet longer than that between them are counted apart, so short stalls
+// minutes apart never add up to a reload that loses what the user typed.
+// A renderer that exited reloads at once; three reloads a minute at most.
+TEST(Hang, APageIsReloadedOnlyWhenItStaysHung) {
   struct Case {
+    const char* name;
     const char* steps;
+    std::size_t reports;
     std::size_t reloads;
   };
   const Case cases[] = {
-      {"renderer-unresponsive\nwait 200\n", 0},
-      {"renderer-unresponsive\nrenderer-unresponsive\nwait 200\n", 0},
-      {"renderer-unresponsive\nrenderer-unresponsive\nrenderer-unresponsive\nwait 200\n", 1},
-      // A page that loaded in between starts the count anew.
-      {"renderer-unresponsive\nrenderer-unresponsive\nnavigate https://example.com/next\nwait 200\n"
-       "renderer-unresponsive\nwait 200\n",
-       0},
-      {"renderer-exited\nwait 200\nframe-renderer-exited\nwait 200\n", 1},
-      {"renderer-exited\nwait 200\nrenderer-exited\nwait 200\nrenderer-exited\nwait 200\n"
+      {"a moment's stall", "hang\nwait 1000\nresponsive\n", 1, 0},
+      {"a page hung for 30 s", "hang\nwait 33000\nresponsive\n", 3, 1},
+      {"three short stalls 21 s apart",
+       "hang\nwait 500\nresponsive\nwait 21000\nhang\nwait 500\nresponsive\nwait 21000\nhang\nwait 500\n"
+       "responsive\n",
+       3, 0},
+      {"a page that loaded in between starts the count anew",
+       "hang\nwait 16000\nnavigate https://example.com/next\nwait 16000\nresponsive\n", 3, 0},
+      {"a renderer that exited; a frame's", "renderer-exited\nwait 200\nframe-renderer-exited\nwait 200\n", 0, 1},
+      {"four renderer exits in a minute",
+       "renderer-exited\nwait 200\nrenderer-exited\nwait 200\nrenderer-exited\nwait 200\n"
        "renderer-exited\nwait 200\n",
-       3},
+       0, 3},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     const ShellRun run = RunShell("navigate https://example.com/inbox\nwait 200\n" + std::string(c.steps) + "close\n");
     SCOPED_TRACE(run.RecordText());
     EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(run.With("unresponsive").size(), c.reports);
     EXPECT_EQ(run.With("reload ").size(), c.reloads);
     EXPECT_EQ(run.error_output, "");
   }

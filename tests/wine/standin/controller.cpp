@@ -1,7 +1,12 @@
 // The stand-in's controller: a child window of the host's window in place of
 // the rendered page, sized by put_Bounds, whose keyboard focus is the web
-// view's focus.
+// view's focus. With host input processing (AllowHostInputProcessing) the
+// user's input messages pass through the host's own message loop, to this
+// window, before the page gets them, as Microsoft's documentation of that
+// option says: the host gets them from GetMessage or PeekMessage and
+// dispatches them on.
 #include <string>
+#include <utility>
 
 #include "engine.h"
 
@@ -24,6 +29,25 @@ LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     case WM_MOUSEACTIVATE:
       SetFocus(window);
       return MA_ACTIVATE;
+    // The last message of each input the user gives: the page has it.
+    case WM_LBUTTONUP:
+    case WM_MBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_XBUTTONUP:
+    case WM_POINTERUP:
+    case WM_KEYUP:
+    case WM_MOUSEMOVE:
+      if (controller != nullptr) controller->InputArrived();
+      return 0;
+    case WM_KEYDOWN:
+      if (controller != nullptr && (lparam & (LPARAM{1} << 30)) != 0) controller->InputArrived();
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+    case WM_POINTERDOWN:
+      return 0;
     default:
       return DefWindowProcW(window, message, wparam, lparam);
   }
@@ -55,7 +79,8 @@ std::string Rect(const RECT& rect) {
 
 Controller* CurrentController() { return current_controller; }
 
-Controller::Controller(HWND parent) : parent_(parent), child_(CreateView(parent, this)) {
+Controller::Controller(HWND parent, bool host_input)
+    : parent_(parent), host_input_(host_input), child_(CreateView(parent, this)) {
   current_controller = this;
 }
 
@@ -72,6 +97,63 @@ void Controller::RaiseFocusChanged(bool gained) {
 
 void Controller::FocusView() {
   if (child_ != nullptr) SetFocus(child_);
+}
+
+namespace {
+
+struct InputMessage {
+  UINT message;
+  WPARAM wparam;
+  LPARAM lparam;
+};
+
+constexpr LPARAM kPoint = MAKELPARAM(20, 20);
+// A key's first press and its release (repeat count 1; bit 30 the key was
+// down, bit 31 it is going up), and its auto-repeat.
+constexpr LPARAM kKeyPress = 0x00390001;
+constexpr LPARAM kKeyRelease = static_cast<LPARAM>(0xC0390001u);
+constexpr LPARAM kKeyRepeat = 0x40390001;
+
+// The messages of one input, the last of which completes it.
+std::vector<InputMessage> InputMessages(const std::string& kind) {
+  if (kind == "click") return {{WM_LBUTTONDOWN, MK_LBUTTON, kPoint}, {WM_LBUTTONUP, 0, kPoint}};
+  if (kind == "middle") return {{WM_MBUTTONDOWN, MK_MBUTTON, kPoint}, {WM_MBUTTONUP, 0, kPoint}};
+  if (kind == "right") return {{WM_RBUTTONDOWN, MK_RBUTTON, kPoint}, {WM_RBUTTONUP, 0, kPoint}};
+  if (kind == "xbutton") {
+    return {{WM_XBUTTONDOWN, MAKEWPARAM(MK_XBUTTON1, XBUTTON1), kPoint}, {WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON1), kPoint}};
+  }
+  if (kind == "touch") return {{WM_POINTERDOWN, 1, kPoint}, {WM_POINTERUP, 1, kPoint}};
+  if (kind == "key") return {{WM_KEYDOWN, VK_SPACE, kKeyPress}, {WM_KEYUP, VK_SPACE, kKeyRelease}};
+  if (kind == "key-repeat") return {{WM_KEYDOWN, VK_SPACE, kKeyRepeat}};
+  if (kind == "hover") return {{WM_MOUSEMOVE, 0, kPoint}};
+  return {};
+}
+
+}  // namespace
+
+// Chromium's activation-triggering input: a button or key press (and its
+// auto-repeat) and the end of a touch; moving the pointer is none.
+bool Controller::DeliverInput(const std::string& kind, std::function<void()> then) {
+  const std::vector<InputMessage> messages = InputMessages(kind);
+  if (messages.empty() || child_ == nullptr) return false;
+  const bool activates = kind != "hover";
+  Record("input " + kind + (host_input_ ? " through-host" : " to-engine"));
+  if (!host_input_) {
+    if (activates) NoteActivation();
+    if (then) then();
+    return true;
+  }
+  pending_inputs_.push_back(PendingInput{activates, std::move(then)});
+  for (const InputMessage& message : messages) PostMessageW(child_, message.message, message.wparam, message.lparam);
+  return true;
+}
+
+void Controller::InputArrived() {
+  if (pending_inputs_.empty()) return;
+  PendingInput input = std::move(pending_inputs_.front());
+  pending_inputs_.erase(pending_inputs_.begin());
+  if (input.activates) NoteActivation();
+  if (input.then) input.then();
 }
 
 HRESULT Controller::get_IsVisible(BOOL* visible) {

@@ -27,6 +27,17 @@ std::string StartOption(std::string_view verb);
 // The newest ICoreWebView2_N the runtime offers: 18 unless the script's
 // "runtime-level" says an older runtime.
 int RuntimeLevel();
+// Whether the runtime's controller options offer host input processing
+// (ICoreWebView2ControllerOptions4, 1.0.3351.48): unless the script's
+// "runtime-without-host-input" says an older runtime.
+bool OffersHostInput();
+
+// The page's transient user activation, as Chromium keeps it: an input
+// that activates (a button or key press, a touch) gives it, it lasts 5 s,
+// window.open uses it up, and navigating does not.
+void NoteActivation();
+bool HasActivation();
+void ConsumeActivation();
 
 // What the network gives a navigation (steps "connectivity", "service-down"):
 // 0 when it can load, else the error status it fails with.
@@ -97,14 +108,24 @@ class WebView final : public Object<ICoreWebView2_18, IID_ICoreWebView2_18> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
 
-  // NavigationStarting, then NavigationCompleted from the loop (also for a
-  // cancelled navigation, as the engine reports it). A redirect raises
-  // NavigationStarting again with the same id and user gesture.
-  bool RaiseNavigationStarting(const std::wstring& uri, bool redirected, UINT64 id, bool user_initiated = true);
-  void CompleteNavigation(UINT64 id, bool cancelled);
+  // What became of a navigation when it started: it loads, the host
+  // cancelled it, or it was a registered external scheme, which the
+  // runtime launches (or the host cancels) instead of loading.
+  enum class Start { Loads, Cancelled, Launched };
+  // NavigationStarting (and LaunchingExternalUriScheme for an external
+  // scheme), then NavigationCompleted from the loop (also for a cancelled
+  // navigation, as the engine reports it). A redirect raises
+  // NavigationStarting again with the same id and user gesture. The
+  // host's own navigations have an empty initiating origin.
+  Start RaiseNavigationStarting(const std::wstring& uri, bool redirected, UINT64 id, bool user_initiated,
+                                bool by_host = false);
+  void CompleteNavigation(UINT64 id, Start start);
+  // A server redirect that the next Reload meets (step "reload-redirect").
+  void RedirectNextReload(std::wstring target) { reload_redirect_ = std::move(target); }
   bool RaiseNewWindowRequested(const std::wstring& uri, bool user_initiated);
   void RaiseFrameNavigationStarting(const std::wstring& uri);
-  void RaiseLaunchingExternalUriScheme(const std::wstring& origin, const std::wstring& uri);
+  // A frame of `origin` launches an external scheme.
+  void RaiseFrameLaunch(const std::wstring& origin, const std::wstring& uri);
   void RaiseDownloadStarting(const std::wstring& uri);
   void RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
   void RaiseDocumentTitleChanged(std::wstring title);
@@ -342,8 +363,13 @@ class WebView final : public Object<ICoreWebView2_18, IID_ICoreWebView2_18> {
   template <class Handler>
   HRESULT Hook(std::string_view event, EventList<Handler>& list, Handler* handler, EventRegistrationToken* token);
 
+  // The runtime's LaunchingExternalUriScheme (ICoreWebView2_18), then its
+  // own prompt unless the host cancelled.
+  void RaiseLaunchingExternalUriScheme(const std::wstring& origin, const std::wstring& uri, bool user_initiated);
+
   ComRef<Settings> settings_{new Settings};
   std::wstring source_;
+  std::wstring reload_redirect_;
   std::wstring title_;
   std::vector<std::wstring> filters_;
   bool closed_ = false;
@@ -373,7 +399,8 @@ HRESULT WebView::Hook(std::string_view event, EventList<Handler>& list, Handler*
 
 class Controller final : public Object<ICoreWebView2Controller, IID_ICoreWebView2Controller> {
  public:
-  explicit Controller(HWND parent);
+  // `host_input`: made with AllowHostInputProcessing.
+  Controller(HWND parent, bool host_input);
 
   HWND parent() const { return parent_; }
   WebView& webview() { return *webview_.get(); }
@@ -381,6 +408,15 @@ class Controller final : public Object<ICoreWebView2Controller, IID_ICoreWebView
   void RaiseFocusChanged(bool gained);
   // As a click into the page does.
   void FocusView();
+  // The user's input to the page ("click", "middle", "right", "xbutton",
+  // "touch", "key", "key-repeat", "hover"); `then` runs once the page has
+  // it. With host input processing its messages are posted to the view's
+  // window and so pass through the host's message loop first; the page
+  // gets them when the host dispatches them. Otherwise the input goes
+  // straight to the engine, past the host. False: no such input.
+  bool DeliverInput(const std::string& kind, std::function<void()> then);
+  // The view's window got the last message of an input.
+  void InputArrived();
 
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) override;
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override;
@@ -422,8 +458,15 @@ class Controller final : public Object<ICoreWebView2Controller, IID_ICoreWebView
  private:
   ~Controller() override;
 
+  struct PendingInput {
+    bool activates = false;
+    std::function<void()> then;
+  };
+
   HWND parent_;
+  bool host_input_;
   HWND child_ = nullptr;
+  std::vector<PendingInput> pending_inputs_;  // posted, not yet dispatched to the view
   RECT bounds_{};
   BOOL visible_ = TRUE;
   bool closed_ = false;
@@ -435,8 +478,11 @@ class Controller final : public Object<ICoreWebView2Controller, IID_ICoreWebView
 // The controller the script drives: the most recent one, while it is open.
 Controller* CurrentController();
 
-class Environment final : public Object<ICoreWebView2Environment, IID_ICoreWebView2Environment> {
+// The environment, with the interfaces up to ICoreWebView2Environment10
+// (controller options); only controller creation does anything.
+class Environment final : public Object<ICoreWebView2Environment10, IID_ICoreWebView2Environment10> {
  public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
   HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int statusCode,
@@ -446,6 +492,38 @@ class Environment final : public Object<ICoreWebView2Environment, IID_ICoreWebVi
   HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(ICoreWebView2NewBrowserVersionAvailableEventHandler*,
                                                            EventRegistrationToken*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken) override { return E_NOTIMPL; }
+
+  // ICoreWebView2Environment2 to _9: not modelled.
+  HRESULT STDMETHODCALLTYPE CreateWebResourceRequest(LPCWSTR, LPCWSTR, IStream*, LPCWSTR,
+                                                     ICoreWebView2WebResourceRequest**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2CompositionController(
+      HWND, ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2PointerInfo(ICoreWebView2PointerInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetAutomationProviderForWindow(HWND, IUnknown**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler*,
+                                                     EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreatePrintSettings(ICoreWebView2PrintSettings**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_UserDataFolder(LPWSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ProcessInfosChanged(ICoreWebView2ProcessInfosChangedEventHandler*,
+                                                    EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_ProcessInfosChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetProcessInfos(ICoreWebView2ProcessInfoCollection**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateContextMenuItem(LPCWSTR, IStream*, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND,
+                                                  ICoreWebView2ContextMenuItem**) override { return E_NOTIMPL; }
+
+  // ICoreWebView2Environment10.
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) override;
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerWithOptions(
+      HWND parentWindow, ICoreWebView2ControllerOptions* options,
+      ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2CompositionControllerWithOptions(
+      HWND, ICoreWebView2ControllerOptions*,
+      ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler*) override { return E_NOTIMPL; }
+
+ private:
+  HRESULT CreateController(HWND parent, bool host_input,
+                           ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler);
 };
 
 // A string handed out to the host, which frees it with CoTaskMemFree.

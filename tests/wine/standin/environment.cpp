@@ -55,6 +55,61 @@ HRESULT ScriptedFailure(std::string_view verb) {
 
 int environments_created = 0;
 
+// The options a controller is made with; the runtime reads only
+// AllowHostInputProcessing here. A runtime older than 1.0.3351.48 has no
+// ICoreWebView2ControllerOptions4.
+class ControllerOptions final
+    : public Object<ICoreWebView2ControllerOptions4, IID_ICoreWebView2ControllerOptions4> {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    const bool offered = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2ControllerOptions) ||
+                         IsEqualIID(iid, IID_ICoreWebView2ControllerOptions2) ||
+                         IsEqualIID(iid, IID_ICoreWebView2ControllerOptions3) ||
+                         (OffersHostInput() && IsEqualIID(iid, IID_ICoreWebView2ControllerOptions4));
+    if (!offered) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<ICoreWebView2ControllerOptions4*>(this);
+    AddRef();
+    return S_OK;
+  }
+  static ControllerOptions* Of(ICoreWebView2ControllerOptions* options) {
+    return options == nullptr ? nullptr : static_cast<ControllerOptions*>(options);
+  }
+  bool host_input() const { return host_input_ != FALSE; }
+
+  HRESULT STDMETHODCALLTYPE get_ProfileName(LPWSTR* value) override {
+    *value = EngineString(L"");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_ProfileName(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_IsInPrivateModeEnabled(BOOL* value) override {
+    *value = FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsInPrivateModeEnabled(BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_ScriptLocale(LPWSTR* value) override {
+    *value = EngineString(L"");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_ScriptLocale(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_AllowHostInputProcessing(BOOL* value) override {
+    *value = host_input_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_AllowHostInputProcessing(BOOL value) override {
+    host_input_ = value;
+    return S_OK;
+  }
+
+ private:
+  BOOL host_input_ = FALSE;
+};
+
 }  // namespace
 
 void PostTask(std::function<void()> task) {
@@ -62,18 +117,57 @@ void PostTask(std::function<void()> task) {
   PostMessageW(TaskWindow(), kRunTasks, 0, 0);
 }
 
+HRESULT Environment::QueryInterface(REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  const IID* const versions[] = {
+      &IID_IUnknown,
+      &IID_ICoreWebView2Environment,  &IID_ICoreWebView2Environment2, &IID_ICoreWebView2Environment3,
+      &IID_ICoreWebView2Environment4, &IID_ICoreWebView2Environment5, &IID_ICoreWebView2Environment6,
+      &IID_ICoreWebView2Environment7, &IID_ICoreWebView2Environment8, &IID_ICoreWebView2Environment9,
+      &IID_ICoreWebView2Environment10,
+  };
+  for (const IID* version : versions) {
+    if (IsEqualIID(iid, *version)) {
+      *object = static_cast<ICoreWebView2Environment10*>(this);
+      AddRef();
+      return S_OK;
+    }
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
 HRESULT Environment::CreateCoreWebView2Controller(
     HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+  return CreateController(parentWindow, false, handler);
+}
+
+HRESULT Environment::CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) {
+  if (options == nullptr) return E_POINTER;
+  *options = new ControllerOptions;
+  return S_OK;
+}
+
+HRESULT Environment::CreateCoreWebView2ControllerWithOptions(
+    HWND parentWindow, ICoreWebView2ControllerOptions* options,
+    ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+  if (options == nullptr) return E_INVALIDARG;
+  return CreateController(parentWindow, OffersHostInput() && ControllerOptions::Of(options)->host_input(), handler);
+}
+
+HRESULT Environment::CreateController(HWND parentWindow, bool host_input,
+                                      ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
   if (handler == nullptr) return E_POINTER;
   if (!IsWindow(parentWindow)) return E_INVALIDARG;
   Record(std::string("controller parent-is-top-level=") +
-         (GetAncestor(parentWindow, GA_ROOT) == parentWindow ? "1" : "0"));
+         (GetAncestor(parentWindow, GA_ROOT) == parentWindow ? "1" : "0") +
+         " host-input=" + (host_input ? "1" : "0"));
   handler->AddRef();
-  PostTask([parentWindow, handler] {
+  PostTask([parentWindow, handler, host_input] {
     ComRef<Controller> controller;
     HRESULT result = ScriptedFailure("fail-controller");
     if (SUCCEEDED(result)) result = IsWindow(parentWindow) ? S_OK : E_ABORT;
-    if (SUCCEEDED(result)) controller = ComRef<Controller>(new Controller(parentWindow));
+    if (SUCCEEDED(result)) controller = ComRef<Controller>(new Controller(parentWindow, host_input));
     handler->Invoke(result, controller.get());
     handler->Release();
   });

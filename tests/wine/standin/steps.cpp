@@ -2,27 +2,46 @@
 // so that what the host posts to its own loop in answer is handled before
 // the next step.
 //
-//   navigate <uri>          the user clicks a link (NavigationStarting,
-//                           IsUserInitiated; NavigationCompleted follows)
-//   navigate-script <uri>   the page's script navigates, no input at all
-//   redirect <uri> <to>     a navigation the server redirects (two
-//                           NavigationStarting, the second IsRedirected)
+//   input <kind>           the user's input to the page: click, middle,
+//                           right, xbutton (a button's press and release),
+//                           touch (a contact's start and end), key (a
+//                           key's press and release), key-repeat (a key
+//                           held down), hover (the pointer moves); all but
+//                           hover activate the page. With host input
+//                           processing its messages pass through the
+//                           host's message loop before the page has them
+//   navigate <uri>          the user clicks a link: the click (as "input
+//                           click"), then, once the page has it,
+//                           NavigationStarting with IsUserInitiated;
+//                           NavigationCompleted follows
+//   navigate-script <uri>   the page's script navigates: IsUserInitiated
+//                           while the page has the user's activation (5 s
+//                           after an input; navigating does not use it up)
+//   redirect <uri> <to>     a link clicked (as navigate) that the server
+//                           redirects (two NavigationStarting, the second
+//                           IsRedirected)
+//   reload-redirect <to>    the next Reload is redirected by the server
 //   frame-navigate <uri>    a frame loads (FrameNavigationStarting)
 //   frame-launch <origin> <uri>
-//                           a frame's link to an external scheme after a
-//                           click (FrameNavigationStarting, then
+//                           a frame of that origin navigates to an external
+//                           scheme (FrameNavigationStarting, then
 //                           LaunchingExternalUriScheme with the frame's
-//                           origin as InitiatingOrigin; the runtime's prompt
-//                           unless cancelled)
+//                           origin as InitiatingOrigin and the runtime's
+//                           prompt unless cancelled; a cross-origin frame
+//                           without the user's activation is blocked
+//                           without the event)
 //   download <uri>          the page starts a download (DownloadStarting)
 //   connectivity 0|1        the system's network list loses / regains
 //                           connectivity and tells its listeners
 //   service-down <status>   every later navigation fails with this
 //                           COREWEBVIEW2_WEB_ERROR_STATUS (a number) until
 //   service-up              the service answers again
-//   open <uri>              window.open from a click (NewWindowRequested)
-//   open-unprompted <uri>   window.open that no user gesture started
-//                           (NewWindowRequested, IsUserInitiated false)
+//   open <uri>              window.open from a click: the click (as "input
+//                           click"), then NewWindowRequested
+//   open-script <uri>       window.open by the page's script
+//                           (NewWindowRequested, IsUserInitiated while the
+//                           page has the user's activation); either
+//                           window.open uses the activation up
 //   title <text>            the document title changes
 //   window-title            record the host window's title
 //   request <uri>           the page requests a resource (WebResourceRequested)
@@ -35,7 +54,10 @@
 //   minimize / restore      the user minimises / restores the host window
 //   wait <ms>               let the host's loop run
 //   close                   the user closes the host window
-//   renderer-exited, renderer-unresponsive, frame-renderer-exited,
+//   hang                    the page's renderer hangs: ProcessFailed
+//                           (unresponsive) now and every 15 s until
+//   responsive              the renderer answers again
+//   renderer-exited, frame-renderer-exited,
 //   browser-exited          an engine process failed (ProcessFailed)
 //   fail-environment <hr>   (read at start) the engine cannot start
 //   fail-restart <hr>       (read at start) every environment after the
@@ -48,6 +70,20 @@
 //                           fails with hr
 //   runtime-level <n>       (read at start) the runtime offers
 //                           ICoreWebView2 up to ICoreWebView2_<n> (18)
+//   runtime-without-host-input
+//                           (read at start) the runtime is older than
+//                           1.0.3351.48: its controller options have no
+//                           AllowHostInputProcessing
+//
+// Where the runtime's behaviour comes from: Microsoft's WebView2 reference
+// (the SDK's WebView2.idl: LaunchingExternalUriScheme's order and its
+// blocking of cross-origin frames without a user gesture, ProcessFailed's
+// repeated "unresponsive"; the AllowHostInputProcessing API spec: input
+// through the host's message loop), Microsoft's answer that IsUserInitiated
+// is TRUE for whatever JavaScript did not start (the host's Navigate and
+// Reload included), and Chromium's user activation: an activating input
+// gives the page transient activation for 5 s, window.open consumes it,
+// navigation does not.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,10 +96,19 @@ namespace {
 constexpr wchar_t kOtherAppClass[] = L"VelmoraStandInOtherApplication";
 constexpr UINT_PTR kStepTimer = 1;
 constexpr UINT kStepInterval = 50;
+constexpr UINT_PTR kHangTimer = 2;
+// Chromium's transient activation lasts 5 s; the runtime repeats
+// "unresponsive" every 15 s while a page stays hung.
+constexpr ULONGLONG kActivationLifetime = 5'000;
+constexpr UINT kUnresponsiveInterval = 15'000;
+
+ULONGLONG activated_at = 0;  // 0: none
 
 std::size_t next_step = 0;
 
-bool ReadAtStart(const Step& step) { return step.verb.starts_with("fail-") || step.verb == "runtime-level"; }
+bool ReadAtStart(const Step& step) {
+  return step.verb.starts_with("fail-") || step.verb.starts_with("runtime-");
+}
 
 std::pair<std::string, std::string> Split(const std::string& argument) {
   const std::size_t space = argument.find(' ');
@@ -90,6 +135,21 @@ HWND OtherApplicationWindow() {
                            nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   }();
   return window;
+}
+
+// window.open: the request is user-initiated while the page has the user's
+// activation, and opening uses the activation up.
+void OpenWindow(WebView& webview, const std::wstring& uri) {
+  const bool activated = HasActivation();
+  ConsumeActivation();
+  webview.RaiseNewWindowRequested(uri, activated);
+}
+
+void ReportUnresponsive() {
+  Record("unresponsive");
+  if (Controller* controller = CurrentController()) {
+    controller->webview().RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+  }
 }
 
 void Run(const Step& step) {
@@ -136,34 +196,51 @@ void Run(const Step& step) {
     Record("window-title " + Escape(Utf8(title)));
   } else if (controller == nullptr) {
     Record("no-web-view");
-  } else if (step.verb == "navigate" || step.verb == "navigate-script") {
+  } else if (step.verb == "input") {
+    if (!controller->DeliverInput(step.argument, nullptr)) Record("no-such-input " + step.argument);
+  } else if (step.verb == "navigate" || step.verb == "redirect") {
+    // A link the user clicks: it navigates once the page has the click.
+    const std::pair<std::string, std::string> target =
+        step.verb == "redirect" ? Split(step.argument) : std::pair<std::string, std::string>{step.argument, ""};
+    const std::wstring from = Utf16(target.first);
+    const std::wstring to = Utf16(target.second);
+    const UINT64 id = next_step + 1;
+    controller->DeliverInput("click", [from, to, id] {
+      Controller* current = CurrentController();
+      if (current == nullptr) return;
+      WebView& webview = current->webview();
+      WebView::Start start = webview.RaiseNavigationStarting(from, false, id, true);
+      if (start == WebView::Start::Loads && !to.empty()) start = webview.RaiseNavigationStarting(to, true, id, true);
+      webview.CompleteNavigation(id, start);
+    });
+  } else if (step.verb == "navigate-script") {
     WebView& webview = controller->webview();
     const UINT64 id = next_step + 1;
-    webview.CompleteNavigation(id, !webview.RaiseNavigationStarting(Utf16(step.argument), false, id,
-                                                                     step.verb == "navigate"));
-  } else if (step.verb == "redirect") {
-    const auto [from, to] = Split(step.argument);
-    WebView& webview = controller->webview();
-    const UINT64 id = next_step + 1;
-    const bool loaded = webview.RaiseNavigationStarting(Utf16(from), false, id) &&
-                        webview.RaiseNavigationStarting(Utf16(to), true, id);
-    webview.CompleteNavigation(id, !loaded);
+    webview.CompleteNavigation(id, webview.RaiseNavigationStarting(Utf16(step.argument), false, id, HasActivation()));
+  } else if (step.verb == "reload-redirect") {
+    controller->webview().RedirectNextReload(Utf16(step.argument));
   } else if (step.verb == "frame-navigate") {
     controller->webview().RaiseFrameNavigationStarting(Utf16(step.argument));
   } else if (step.verb == "frame-launch") {
-    // The frame's navigation starts; the runtime then finds an external
-    // scheme and asks before launching it.
     const auto [origin, uri] = Split(step.argument);
     controller->webview().RaiseFrameNavigationStarting(Utf16(uri));
-    controller->webview().RaiseLaunchingExternalUriScheme(Utf16(origin), Utf16(uri));
+    controller->webview().RaiseFrameLaunch(Utf16(origin), Utf16(uri));
   } else if (step.verb == "download") {
     controller->webview().RaiseDownloadStarting(Utf16(step.argument));
-  } else if (step.verb == "open" || step.verb == "open-unprompted") {
-    controller->webview().RaiseNewWindowRequested(Utf16(step.argument), step.verb == "open");
+  } else if (step.verb == "open") {
+    const std::wstring uri = Utf16(step.argument);
+    controller->DeliverInput("click", [uri] {
+      if (Controller* current = CurrentController()) OpenWindow(current->webview(), uri);
+    });
+  } else if (step.verb == "open-script") {
+    OpenWindow(controller->webview(), Utf16(step.argument));
+  } else if (step.verb == "hang") {
+    ReportUnresponsive();
+    SetTimer(step_window, kHangTimer, kUnresponsiveInterval, [](HWND, UINT, UINT_PTR, DWORD) { ReportUnresponsive(); });
+  } else if (step.verb == "responsive") {
+    KillTimer(step_window, kHangTimer);
   } else if (step.verb == "renderer-exited") {
     controller->webview().RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
-  } else if (step.verb == "renderer-unresponsive") {
-    controller->webview().RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
   } else if (step.verb == "frame-renderer-exited") {
     controller->webview().RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED);
   } else if (step.verb == "browser-exited") {
@@ -202,6 +279,22 @@ int RuntimeLevel() {
   }();
   return level;
 }
+
+bool OffersHostInput() {
+  static const bool offers = [] {
+    for (const Step& step : ScriptSteps()) {
+      if (step.verb == "runtime-without-host-input") return false;
+    }
+    return RuntimeLevel() >= 18;
+  }();
+  return offers;
+}
+
+void NoteActivation() { activated_at = GetTickCount64(); }
+
+bool HasActivation() { return activated_at != 0 && GetTickCount64() - activated_at <= kActivationLifetime; }
+
+void ConsumeActivation() { activated_at = 0; }
 
 HRESULT HookupFailure(std::string_view event) {
   for (const Step& step : ScriptSteps()) {

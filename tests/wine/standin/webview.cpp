@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <set>
 #include <string>
 
@@ -84,8 +85,8 @@ class LaunchingExternalUriSchemeArgs final
     : public Object<ICoreWebView2LaunchingExternalUriSchemeEventArgs,
                     IID_ICoreWebView2LaunchingExternalUriSchemeEventArgs> {
  public:
-  LaunchingExternalUriSchemeArgs(std::wstring uri, std::wstring origin)
-      : uri_(std::move(uri)), origin_(std::move(origin)) {}
+  LaunchingExternalUriSchemeArgs(std::wstring uri, std::wstring origin, bool user_initiated)
+      : uri_(std::move(uri)), origin_(std::move(origin)), user_initiated_(user_initiated) {}
   bool cancelled() const { return cancel_ != FALSE; }
 
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
@@ -97,7 +98,7 @@ class LaunchingExternalUriSchemeArgs final
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
-    *value = TRUE;
+    *value = user_initiated_ ? TRUE : FALSE;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
@@ -113,6 +114,7 @@ class LaunchingExternalUriSchemeArgs final
  private:
   std::wstring uri_;
   std::wstring origin_;
+  bool user_initiated_;
   BOOL cancel_ = FALSE;
 };
 
@@ -371,6 +373,32 @@ std::string ReadAll(IStream* stream) {
   return bytes;
 }
 
+// The origin of an address, as scheme://host[:port] (the stand-in's own
+// addresses have no user info).
+std::wstring OriginOf(const std::wstring& uri) {
+  const std::size_t scheme_end = uri.find(L"://");
+  if (scheme_end == std::wstring::npos) return uri;
+  const std::size_t path = uri.find_first_of(L"/?#", scheme_end + 3);
+  return uri.substr(0, path);
+}
+
+// A scheme that the browser does not load itself and that an application
+// registered with the system (HKCR\<scheme> with "URL Protocol").
+bool IsRegisteredExternalScheme(const std::wstring& uri) {
+  const std::size_t colon = uri.find(L':');
+  if (colon == std::wstring::npos || colon == 0) return false;
+  std::wstring scheme = uri.substr(0, colon);
+  for (wchar_t& c : scheme) c = static_cast<wchar_t>(std::towlower(c));
+  for (const wchar_t* own : {L"http", L"https", L"about", L"data", L"blob", L"file", L"javascript"}) {
+    if (scheme == own) return false;
+  }
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, scheme.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+  const bool registered = RegQueryValueExW(key, L"URL Protocol", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return registered;
+}
+
 std::set<WebResourceResponse*>& LiveResponses() {
   static std::set<WebResourceResponse*> responses;
   return responses;
@@ -513,21 +541,26 @@ HRESULT WebView::QueryInterface(REFIID iid, void** object) {
 }
 
 // Navigate returns at once; the navigation's events follow from the loop.
-// The host's own navigations count as the user's.
+// The host's own navigations are reported user-initiated: IsUserInitiated
+// is TRUE for whatever the page's script did not start.
 HRESULT WebView::Navigate(LPCWSTR uri) {
   if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   const std::wstring target = uri;
   Record("navigate-call " + Escape(Utf8(target)));
   AddRef();
   PostTask([this, target] {
-    CompleteNavigation(1, !RaiseNavigationStarting(target, false, 1));
+    CompleteNavigation(1, RaiseNavigationStarting(target, false, 1, true, true));
     StartScript();
     Release();
   });
   return S_OK;
 }
 
-bool WebView::RaiseNavigationStarting(const std::wstring& uri, bool redirected, UINT64 id, bool user_initiated) {
+// NavigationStarting; a navigation the host let go on to a registered
+// external scheme then raises LaunchingExternalUriScheme, and the document
+// stays.
+WebView::Start WebView::RaiseNavigationStarting(const std::wstring& uri, bool redirected, UINT64 id,
+                                                bool user_initiated, bool by_host) {
   ComRef<NavigationStartingArgs> args(new NavigationStartingArgs(uri, redirected, id, user_initiated));
   navigation_starting_.Raise(static_cast<ICoreWebView2*>(this),
                              static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
@@ -535,18 +568,26 @@ bool WebView::RaiseNavigationStarting(const std::wstring& uri, bool redirected, 
   Record("navigation " + Escape(Utf8(uri)) + " redirected=" + (redirected ? "1" : "0") +
          (user_initiated ? "" : " script") + " cancel=" + (cancelled ? "1" : "0"));
   RecordStartedProcesses();
-  if (!cancelled) source_ = uri;
-  return !cancelled;
+  if (cancelled) return Start::Cancelled;
+  if (IsRegisteredExternalScheme(uri)) {
+    RaiseLaunchingExternalUriScheme(by_host ? L"" : OriginOf(source_), uri, user_initiated);
+    return Start::Launched;
+  }
+  source_ = uri;
+  return Start::Loads;
 }
 
 // From the loop, as the engine reports the end of a navigation: cancelled,
-// failed for the network's sake, or loaded.
-void WebView::CompleteNavigation(UINT64 id, bool cancelled) {
+// aborted for an external scheme's launch, failed for the network's sake,
+// or loaded.
+void WebView::CompleteNavigation(UINT64 id, Start start) {
   AddRef();
-  PostTask([this, id, cancelled] {
+  PostTask([this, id, start] {
     if (!closed_) {
       const COREWEBVIEW2_WEB_ERROR_STATUS status =
-          cancelled ? COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED : NetworkFailure();
+          start == Start::Cancelled   ? COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED
+          : start == Start::Launched ? COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED
+                                     : NetworkFailure();
       ComRef<NavigationCompletedArgs> args(new NavigationCompletedArgs(id, status));
       Record("completed " + std::to_string(id) + " status=" + std::to_string(static_cast<int>(status)));
       navigation_completed_.Raise(static_cast<ICoreWebView2*>(this),
@@ -558,17 +599,30 @@ void WebView::CompleteNavigation(UINT64 id, bool cancelled) {
 
 // A frame's navigation: FrameNavigationStarting only.
 void WebView::RaiseFrameNavigationStarting(const std::wstring& uri) {
-  ComRef<NavigationStartingArgs> args(new NavigationStartingArgs(uri, false, 0, true));
+  ComRef<NavigationStartingArgs> args(new NavigationStartingArgs(uri, false, 0, HasActivation()));
   frame_navigation_starting_.Raise(static_cast<ICoreWebView2*>(this),
                                    static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
   Record("frame-navigation " + Escape(Utf8(uri)) + " cancel=" + (args->cancelled() ? "1" : "0"));
 }
 
-// A frame's link or script to an external scheme, after a click: the
-// runtime asks the host (ICoreWebView2_18), then shows its own "Open ...?"
-// prompt unless the host cancelled. An older runtime shows the prompt.
-void WebView::RaiseLaunchingExternalUriScheme(const std::wstring& origin, const std::wstring& uri) {
-  ComRef<LaunchingExternalUriSchemeArgs> args(new LaunchingExternalUriSchemeArgs(uri, origin));
+// A frame's navigation to an external scheme: blocked without the event
+// when a cross-origin frame has no user activation; otherwise launched as
+// any other.
+void WebView::RaiseFrameLaunch(const std::wstring& origin, const std::wstring& uri) {
+  const bool activated = HasActivation();
+  if (!activated && origin != OriginOf(source_)) {
+    Record("launch " + Escape(Utf8(uri)) + " origin=" + Escape(Utf8(origin)) + " blocked");
+    return;
+  }
+  RaiseLaunchingExternalUriScheme(origin, uri, activated);
+}
+
+// The runtime asks the host (ICoreWebView2_18), then shows its own
+// "Open ...?" prompt unless the host cancelled. An older runtime shows the
+// prompt.
+void WebView::RaiseLaunchingExternalUriScheme(const std::wstring& origin, const std::wstring& uri,
+                                              bool user_initiated) {
+  ComRef<LaunchingExternalUriSchemeArgs> args(new LaunchingExternalUriSchemeArgs(uri, origin, user_initiated));
   if (RuntimeLevel() >= 18) {
     launching_external_uri_scheme_.Raise(static_cast<ICoreWebView2*>(this),
                                          static_cast<ICoreWebView2LaunchingExternalUriSchemeEventArgs*>(args.get()));
@@ -604,13 +658,19 @@ void WebView::RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
 }
 
 // The page loads again from the loop: NavigationStarting for the current
-// address, as a reload by the engine raises it.
+// address, user-initiated as the host's own navigations are (and the
+// server's redirect, if a step set one).
 HRESULT WebView::Reload() {
   if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   Record("reload " + Escape(Utf8(source_)));
   AddRef();
   PostTask([this] {
-    if (!closed_) CompleteNavigation(0, !RaiseNavigationStarting(source_, false, 0));
+    if (!closed_) {
+      const std::wstring redirect = std::exchange(reload_redirect_, {});
+      Start start = RaiseNavigationStarting(source_, false, 0, true, true);
+      if (start == Start::Loads && !redirect.empty()) start = RaiseNavigationStarting(redirect, true, 0, true, true);
+      CompleteNavigation(0, start);
+    }
     Release();
   });
   return S_OK;

@@ -39,8 +39,9 @@ HRESULT OnDownloadStarting(const WeakCore& weak, ICoreWebView2DownloadStartingEv
   if (core && core->webview && address) {
     if (address->scheme() == "https") {
       if (framework::HandsOver(core->routing, *address)) {
-        args->put_Cancel(TRUE);
-        HandOverLater(*core, weak, std::move(*address), HandOverPath::Navigation, false);
+        if (SUCCEEDED(args->put_Cancel(TRUE))) {
+          HandOverLater(*core, weak, std::move(*address), HandOverPath::Navigation);
+        }
         return S_OK;
       }
       allowed = core->events.on_navigation && core->events.on_navigation(*address);

@@ -80,6 +80,29 @@ HRESULT OnControllerCreated(const WeakCore& weak, HRESULT result, ICoreWebView2C
   return S_OK;
 }
 
+// The web view's input passes through the window's own message loop before
+// it reaches the engine (AllowHostInputProcessing, WebView2 1.0.3351.48 and
+// later), so the window sees the user's own presses (hand_over.cpp). A
+// runtime without that option gets a plain controller, and the gate its
+// fallback.
+HRESULT CreateController(EngineCore& core, ICoreWebView2Environment& environment,
+                         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+  ComRef<ICoreWebView2Environment10> environment10;
+  ComRef<ICoreWebView2ControllerOptions> options;
+  ComRef<ICoreWebView2ControllerOptions4> input_options;
+  core.host_input =
+      SUCCEEDED(environment.QueryInterface(IID_ICoreWebView2Environment10,
+                                           reinterpret_cast<void**>(environment10.put()))) &&
+      environment10 && SUCCEEDED(environment10->CreateCoreWebView2ControllerOptions(options.put())) && options &&
+      SUCCEEDED(options->QueryInterface(IID_ICoreWebView2ControllerOptions4,
+                                        reinterpret_cast<void**>(input_options.put()))) &&
+      input_options && SUCCEEDED(input_options->put_AllowHostInputProcessing(TRUE));
+  if (core.host_input) {
+    return environment10->CreateCoreWebView2ControllerWithOptions(core.parent, options.get(), handler);
+  }
+  return environment.CreateCoreWebView2Controller(core.parent, handler);
+}
+
 HRESULT OnEnvironmentCreated(const WeakCore& weak, HRESULT result, ICoreWebView2Environment* environment) {
   const std::shared_ptr<EngineCore> core = weak.lock();
   if (!core) return S_OK;
@@ -92,7 +115,7 @@ HRESULT OnEnvironmentCreated(const WeakCore& weak, HRESULT result, ICoreWebView2
       [weak](HRESULT controller_result, ICoreWebView2Controller* controller) {
         return OnControllerCreated(weak, controller_result, controller);
       });
-  const HRESULT started = environment->CreateCoreWebView2Controller(core->parent, on_controller.get());
+  const HRESULT started = CreateController(*core, *environment, on_controller.get());
   if (FAILED(started)) FailEngine(*core, StartFailure(started));
   return S_OK;
 }
@@ -146,8 +169,9 @@ Result<Engine*> CreateEngine(HWND parent, const std::filesystem::path& profile_d
                              const url::Url& start_url, const AppContext& context, const RoutingPolicy& routing,
                              EngineEvents events) {
   // WebView2 needs a single-threaded apartment on the window's thread; an
-  // apartment that already exists is fine as it is.
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // apartment that already exists is fine as it is. Each successful call is
+  // balanced when the engine goes.
+  const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
 
   auto core = std::make_shared<EngineCore>();
   core->parent = parent;
@@ -159,9 +183,10 @@ Result<Engine*> CreateEngine(HWND parent, const std::filesystem::path& profile_d
 
   const HRESULT result = webview2::StartEnvironment(core);
   if (FAILED(result)) {
+    if (com) CoUninitialize();
     return Error{webview2::StartFailure(result)};
   }
-  return new Engine{std::move(core)};
+  return new Engine{std::move(core), com};
 }
 
 void ResizeEngine(Engine& engine, const RECT& client_area) {
@@ -209,9 +234,13 @@ void DestroyEngine(Engine* engine) {
   if (engine == nullptr) return;
   // Keeps the core alive through teardown even if a handler holds it.
   const std::shared_ptr<EngineCore> core = engine->core;
+  const bool com = engine->com_initialized;
   delete engine;
   core->tasks.clear();
   webview2::CloseWebView(*core);
+  if (com) CoUninitialize();
 }
+
+void NoteEngineInput(Engine& engine) { webview2::NoteUserInput(*engine.core); }
 
 }  // namespace velmora::framework::win32

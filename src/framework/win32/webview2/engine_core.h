@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -44,8 +45,17 @@ struct EngineCore {
   EventRegistrationToken download_starting{};
   EventRegistrationToken launching_external_uri_scheme{};
 
-  // One hand-over that no user input started is let through (hand_over.cpp).
+  // The web view's input passes through the window's own message loop
+  // (AllowHostInputProcessing), which reports the user's presses
+  // (NoteUserInput).
+  bool host_input = false;
+  // The one hand-over permit (hand_over.cpp): granted at start and by each
+  // input of the user, used up by each hand-over.
   bool hand_over_permit = true;
+  // The user's inputs seen so far, and their count when the engine was last
+  // let open a window: one new window per input.
+  std::uint64_t inputs = 0;
+  std::uint64_t inputs_at_last_window = 0;
 
   // The window was activated before the controller existed.
   bool focus_pending = false;
@@ -54,8 +64,10 @@ struct EngineCore {
   // again after the browser process exited (0: never).
   framework::CrashReloadBudget renderer_reloads;
   ULONGLONG recreated_at = 0;
-  // "Unresponsive" reports since the page last loaded or was reloaded.
+  // "Unresponsive" reports in a row since the page last loaded or was
+  // reloaded, and when the last one came (GetTickCount64).
   int unresponsive_reports = 0;
+  ULONGLONG unresponsive_at = 0;
   // The main frame failed for want of network (network_return.cpp).
   std::shared_ptr<NetworkWatch> network;
   // Work deferred to the window's loop, out of the engine's own callbacks.
@@ -112,9 +124,15 @@ void DetachPageEvents(EngineCore& core);
 
 // hand_over.cpp: an address the routing hands to the system leaves the
 // engine's event cancelled and is handed over from the window's loop, if
-// the user's hand or the one permit allows it.
+// the one permit allows it; the user's input grants the permit; a new
+// window needs an input of its own.
 enum class HandOverPath { Navigation, NewWindow };
-void HandOverLater(EngineCore& core, const WeakCore& weak, url::Url url, HandOverPath path, bool user_initiated);
+void HandOverLater(EngineCore& core, const WeakCore& weak, url::Url url, HandOverPath path);
+void NoteUserInput(EngineCore& core);
+// Whether the engine may open a window for a request that IsUserInitiated
+// marks; an allowed window then uses up the input (WindowOpened).
+bool MayOpenWindow(const EngineCore& core, bool user_initiated);
+void WindowOpened(EngineCore& core);
 
 // external_schemes.cpp: the engine launches no application itself.
 HRESULT BlockExternalLaunches(EngineCore& core);
@@ -157,6 +175,7 @@ namespace velmora::framework::win32 {
 
 struct Engine {
   std::shared_ptr<webview2::EngineCore> core;
+  bool com_initialized = false;  // CreateEngine's CoInitializeEx, undone by DestroyEngine
 };
 
 }  // namespace velmora::framework::win32

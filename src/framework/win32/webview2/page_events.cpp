@@ -22,49 +22,59 @@ bool IsUserInitiated(auto& args) {
   return SUCCEEDED(args.get_IsUserInitiated(&user_initiated)) && user_initiated;
 }
 
-// Top-level navigations, server redirects included. An address that does
-// not parse as an absolute URL goes ahead without asking. One that the
-// routing hands to the system is cancelled here and handed over from the
-// loop; every other is decided here.
+// The engine's answer is a cancel only when it took it: a navigation whose
+// cancel failed goes on, and is handed over nowhere.
+bool Cancel(ICoreWebView2NavigationStartingEventArgs& args) { return SUCCEEDED(args.put_Cancel(TRUE)); }
+
+// Top-level navigations, server redirects included. An address that cannot
+// be read or does not parse as an absolute URL is refused: the routing must
+// not rest on the engine's parser agreeing with ours. One that the routing
+// hands to the system is cancelled here and handed over from the loop;
+// every other is decided here.
 HRESULT OnNavigationStarting(const WeakCore& weak, ICoreWebView2NavigationStartingEventArgs* args) {
   const std::shared_ptr<EngineCore> core = weak.lock();
   if (!core || args == nullptr || !core->events.on_navigation) return S_OK;
   LPWSTR uri = nullptr;
-  if (FAILED(args->get_Uri(&uri))) return S_OK;
-  std::optional<url::Url> target = ParseEngineAddress(uri);
-  if (!target) return S_OK;
-  if (framework::HandsOver(core->routing, *target)) {
-    args->put_Cancel(TRUE);
-    HandOverLater(*core, weak, std::move(*target), HandOverPath::Navigation, IsUserInitiated(*args));
+  std::optional<url::Url> target;
+  if (SUCCEEDED(args->get_Uri(&uri))) target = ParseEngineAddress(uri);
+  if (!target) {
+    Cancel(*args);
+  } else if (framework::HandsOver(core->routing, *target)) {
+    if (Cancel(*args)) HandOverLater(*core, weak, std::move(*target), HandOverPath::Navigation);
   } else if (!core->events.on_navigation(*target)) {
-    args->put_Cancel(TRUE);
+    Cancel(*args);
   }
   return S_OK;
 }
 
 // Deny marks the request handled without a window, so none opens; Allow
 // leaves it to the engine, which opens a popup of its own. WebView2 blocks
-// no popups itself: a request that no click or key press started is denied
-// before anyone is asked, as a browser's popup blocker would. So is an
-// address that does not parse. A hand-over is denied here and made from
-// the loop.
+// no popups itself: a request that no click or key press started
+// (IsUserInitiated) is denied before anyone is asked, as a browser's popup
+// blocker would, and so is a second window for one input of the user
+// (hand_over.cpp). So is an address that does not parse. A hand-over is
+// denied here and made from the loop, if the permit allows.
 HRESULT OnNewWindowRequested(const WeakCore& weak, ICoreWebView2NewWindowRequestedEventArgs* args) {
   const std::shared_ptr<EngineCore> core = weak.lock();
   if (!core || args == nullptr) return S_OK;
-  if (!IsUserInitiated(*args)) return args->put_Handled(TRUE);
+  const bool user_initiated = IsUserInitiated(*args);
+  if (!user_initiated) return args->put_Handled(TRUE);
   LPWSTR uri = nullptr;
   std::optional<url::Url> target;
   if (SUCCEEDED(args->get_Uri(&uri))) target = ParseEngineAddress(uri);
   if (!target) return args->put_Handled(TRUE);
   if (!core->events.on_new_window) return S_OK;
   if (framework::HandsOver(core->routing, *target)) {
-    args->put_Handled(TRUE);
-    HandOverLater(*core, weak, std::move(*target), HandOverPath::NewWindow, true);
+    if (SUCCEEDED(args->put_Handled(TRUE))) {
+      HandOverLater(*core, weak, std::move(*target), HandOverPath::NewWindow);
+    }
     return S_OK;
   }
+  if (!MayOpenWindow(*core, user_initiated)) return args->put_Handled(TRUE);
   const framework::NewWindowAnswer answer =
       core->events.on_new_window(std::move(*target), framework::WindowFeatures{});
-  if (answer == framework::NewWindowAnswer::Deny) args->put_Handled(TRUE);
+  if (answer == framework::NewWindowAnswer::Deny) return args->put_Handled(TRUE);
+  WindowOpened(*core);
   return S_OK;
 }
 

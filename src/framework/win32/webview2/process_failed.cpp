@@ -15,9 +15,12 @@ namespace velmora::webview2 {
 namespace {
 
 constexpr ULONGLONG kRestartWindow = 60'000;  // ms
-// The engine repeats "unresponsive" every few seconds while a page stays
-// hung; a page busy for a moment must not lose what the user typed.
+// The engine repeats "unresponsive" every 15 s while a page stays hung; a
+// page busy for a moment must not lose what the user typed. Reports with a
+// longer quiet between them belong to different stalls, and the count
+// starts again.
 constexpr int kUnresponsiveReportsBeforeReload = 3;
+constexpr ULONGLONG kUnresponsiveRepeatGap = 20'000;  // ms: the repeat interval and some slack
 
 void ReloadAfterRendererFailure(EngineCore& core) {
   if (!core.webview || !core.renderer_reloads.TakeReload(std::chrono::steady_clock::now())) return;
@@ -47,8 +50,12 @@ HRESULT OnProcessFailed(const WeakCore& weak, ICoreWebView2ProcessFailedEventArg
       ReloadAfterRendererFailure(*core);
       break;
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
-      // Reloaded only when it stays hung: the third report in a row with no
-      // page loaded in between (network_return.cpp counts the loads).
+      // Reloaded only when it stays hung: the third report of one stall,
+      // with no page loaded in between (network_return.cpp counts the loads).
+      if (const ULONGLONG now = GetTickCount64(); now - core->unresponsive_at > kUnresponsiveRepeatGap) {
+        core->unresponsive_reports = 0;
+      }
+      core->unresponsive_at = GetTickCount64();
       if (++core->unresponsive_reports >= kUnresponsiveReportsBeforeReload) ReloadAfterRendererFailure(*core);
       break;
     case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
