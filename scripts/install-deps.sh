@@ -23,6 +23,7 @@ test_packages=(
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 dbus-daemon openssl python3 util-linux openbox wmctrl
   lintian appstream desktop-file-utils
   hunspell-en-us
+  at-spi2-core python3-pyatspi
 )
 windows_packages=(
   clang lld g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix

@@ -23,7 +23,10 @@ fresh Wine prefix of its own:
                   program, the setup and the uninstaller it wrote; the unsigned
                   build's setup has no signature; Microsoft's loader keeps its own
   pictures        the Persian setup's welcome, components and finish pages,
-                  screenshots kept in the test output, show the Velmora pictures
+                  screenshots kept in the test output, show the Velmora pictures;
+                  installed over an English install, its shortcuts and entry
+                  bear the Persian name alone, and an uninstall in English
+                  removes them
 
 Usage: setup_test.py SCENARIO   (paths come from the environment, see main)
 """
@@ -199,6 +202,28 @@ def read_utf16z(data, offset):
     while data[end:end + 2] != b"\0\0":
         end += 2
     return data[offset:end].decode("utf-16-le")
+
+
+def display_name(prefix):
+    """The installed-apps entry's DisplayName, read from an export of the key
+    (UTF-16, which keeps a Persian name whole)."""
+    exported = os.path.join(prefix.folder, "entry.reg")
+    if prefix.wine("reg", "export", UNINSTALL_KEY, windows_path(exported), "/y").returncode != 0:
+        return None
+    with open(exported, "rb") as f:
+        text = f.read().decode("utf-16")
+    os.remove(exported)
+    for line in text.splitlines():
+        if line.startswith('"DisplayName"='):
+            return line.split("=", 1)[1].strip().strip('"')
+    return None
+
+
+def shortcuts(prefix):
+    """The program's shortcuts (Start menu and desktop), by file name."""
+    folders = (os.path.dirname(prefix.start_menu_link), os.path.dirname(prefix.desktop_link))
+    return sorted(name for folder in folders if os.path.isdir(folder)
+                  for name in os.listdir(folder) if name.endswith(".lnk"))
 
 
 def nothing_installed(prefix, what):
@@ -556,6 +581,9 @@ def scenario_pictures(prefix, work, env):
         print("skip the setup's pictures: they need a display, xdotool and imagemagick")
         return
     prefix.reg_add(rf"HKCU\Software\{WEBVIEW2_CLIENT}", "pv", "120.0.2210.91")
+    # First an English install, which the Persian one then replaces.
+    check(prefix.setup(env["setup"]) == 0, "the silent setup in English installs")
+    check(shortcuts(prefix) == [PRODUCT + ".lnk"] * 2, f"with English shortcuts ({shortcuts(prefix)})")
     output = env["output"]
     os.makedirs(output, exist_ok=True)
     language = "fa_IR.UTF-8"
@@ -579,8 +607,17 @@ def scenario_pictures(prefix, work, env):
             check(shows(count), f"the {page} page shows the Velmora picture ({count} pixels of #080808, "
                                 f"at least {least}; {shot})")
     finally:
+        # At the finish page everything is installed; the setup is left
+        # there rather than let it start the program.
         subprocess.run(["wineserver", "-k"], env=prefix.env)
         setup_process.wait()
+    product_fa = os.environ.get("VELMORA_PRODUCT_FA", "ولمورا")
+    check(shortcuts(prefix) == [product_fa + ".lnk"] * 2,
+          f"the Persian install's shortcuts bear the Persian name alone ({shortcuts(prefix)})")
+    check(display_name(prefix) == product_fa, f"its installed-apps entry is {display_name(prefix)!r}")
+    uninstall(prefix)
+    nothing_installed(prefix, "after an uninstall in English of the Persian install")
+    check(shortcuts(prefix) == [], f"no shortcut of either language left ({shortcuts(prefix)})")
 
 
 def windows_titled(title):
