@@ -125,7 +125,13 @@ void ShowNotice(WebViewWindow& window, const std::string& text,
   const bool had_keys = HasKeys(window.notice);
   gtk_widget_hide(window.notice);
   gtk_widget_show(window.notice);
-  if (had_keys) gtk_widget_grab_focus(state.close);
+  if (had_keys) {
+    gtk_widget_grab_focus(state.close);
+  } else if (gtk_window_get_focus(window.window) == nullptr) {
+    // A notice shown as the window opens would otherwise take the keys
+    // (its text can be selected) from the page.
+    gtk_widget_grab_focus(state.page);
+  }
 }
 
 }  // namespace velmora::framework::gtk
