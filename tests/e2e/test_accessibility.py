@@ -7,6 +7,7 @@ be written."""
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -142,13 +143,19 @@ class Accessibility(ShellTestCase):
         return [node for node in self.widgets(root)
                 if node.getRole() == role and (name is None or node.name == name)]
 
-    def focused(self, root):
-        return [node for node in self.widgets(root)
-                if node.getState().contains(self.pyatspi.STATE_FOCUSED)]
+    def assert_keys_reach_the_page(self, key):
+        """A key typed now reaches the page (which reports it), as it does
+        only when the keys are on the page."""
+        def typed_and_reached():
+            self.display.x("xdotool", "key", key)
+            time.sleep(1.0)
+            return key in [r["data"] for r in self.service.reports_of("key")]
+        wait_until(typed_and_reached, what=f"the key {key!r} at the page; it had {self.service.reports_of('key')}")
 
     def test_names_role_announcement_and_focus(self):
         name = "invoice-2024-v2.pdf"
-        shell = self.start_shell(test_windows.Downloads.scenario([(FILES_ORIGIN, name, "pdf")]),
+        keys = 'document.addEventListener("keydown", (event) => report("key", event.key));'
+        shell = self.start_shell(test_windows.Downloads.scenario([(FILES_ORIGIN, name, "pdf")]) + keys,
                                  env={"DBUS_SESSION_BUS_ADDRESS": self.bus.address, "NO_AT_BRIDGE": None})
         files = test_windows.AttachmentServer(self.address, test_windows.FILES_PORT,
                                               os.path.join(self.root, "certificates"))
@@ -191,28 +198,32 @@ class Accessibility(ShellTestCase):
                        str(extents.y + extents.height // 2), "click", "1")
         self.pump(lambda: not notices[0].getState().contains(self.pyatspi.STATE_SHOWING),
                   "the notice closed")
-        page = self.pump(lambda: self.focused(frame), "the keys back on a widget")
-        self.assertNotIn(page[0].getRole(), (self.pyatspi.ROLE_PUSH_BUTTON, self.pyatspi.ROLE_NOTIFICATION),
-                         f"focus stayed on {page[0].name!r}")
+        self.assert_keys_reach_the_page("k")
 
         # The find bar: its field and buttons in the shell's words; Escape
         # closes it and the keys go back to the page.
         self.display.x("xdotool", "key", "ctrl+f")
-        entry = self.pump(lambda: [n for n in self.focused(frame) if n.getRole() == self.pyatspi.ROLE_ENTRY],
-                          "the find field focused")[0]
+        # GTK exposes a search field as text.
+        entry = self.pump(lambda: [n for n in self.widgets(frame)
+                                   if n.getRole() in (self.pyatspi.ROLE_ENTRY, self.pyatspi.ROLE_TEXT)
+                                   and n.getState().contains(self.pyatspi.STATE_SHOWING)],
+                          "the find field shown")[0]
         self.assertEqual(entry.name, FIND_FIELD)
+        # The keys are in the field.
+        self.display.x("xdotool", "type", "invoice")
+        text = entry.queryText()
+        self.pump(lambda: text.getText(0, -1) == "invoice", "the typed text in the find field")
         row = entry.parent
         self.assertEqual([b.name for b in self.find(row, self.pyatspi.ROLE_PUSH_BUTTON)], list(FIND_BUTTONS))
         self.display.x("xdotool", "key", "Escape")
-        self.pump(lambda: self.focused(frame) and all(n.getRole() != self.pyatspi.ROLE_ENTRY
-                                                      for n in self.focused(frame)),
-                  "the keys back from the find field")
-        self.assertEqual(self.focused(frame)[0].getRole(), page[0].getRole())
+        self.pump(lambda: not entry.getState().contains(self.pyatspi.STATE_SHOWING), "the find bar closed")
+        self.assert_keys_reach_the_page("j")
 
         # No widget of the shell's is left without a name.
         unnamed = [node.getRoleName() for node in self.widgets(frame)
                    if node.getRole() in (self.pyatspi.ROLE_PUSH_BUTTON, self.pyatspi.ROLE_ENTRY,
-                                         self.pyatspi.ROLE_NOTIFICATION) and not node.name]
+                                         self.pyatspi.ROLE_TEXT, self.pyatspi.ROLE_NOTIFICATION)
+                   and not node.name]
         self.assertEqual(unnamed, [])
 
 
@@ -255,5 +266,17 @@ class DataFolder(ShellTestCase):
         self.assertEqual(shell.wait_exit(), 0)
 
 
+def debian_python():
+    """pyatspi and the GObject bindings under it are Debian's packages, built
+    for Debian's own Python: run there when this one lacks them."""
+    try:
+        import pyatspi  # noqa: F401
+    except ImportError:
+        system = "/usr/bin/python3"
+        if os.path.realpath(sys.executable) != os.path.realpath(system) and os.path.exists(system):
+            os.execv(system, [system, *sys.argv])
+
+
 if __name__ == "__main__":
+    debian_python()
     main()

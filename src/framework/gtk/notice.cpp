@@ -51,6 +51,24 @@ void OnResponse(GtkInfoBar* bar, gint response, gpointer) {
   Hide(GTK_WIDGET(bar));
 }
 
+// The first button in `widget` that a screen reader would find no name for.
+GtkWidget* FindUnnamedButton(GtkWidget* widget) {
+  if (GTK_IS_BUTTON(widget)) {
+    const char* name = atk_object_get_name(gtk_widget_get_accessible(widget));
+    return name == nullptr || *name == '\0' ? widget : nullptr;
+  }
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GtkWidget* found = nullptr;
+  gtk_container_forall(
+      GTK_CONTAINER(widget),
+      [](GtkWidget* child, gpointer data) {
+        auto& result = *static_cast<GtkWidget**>(data);
+        if (result == nullptr) result = FindUnnamedButton(child);
+      },
+      &found);
+  return found;
+}
+
 }  // namespace
 
 void AttachNotice(WebViewWindow& window, GtkOverlay* overlay) {
@@ -79,14 +97,14 @@ void AttachNotice(WebViewWindow& window, GtkOverlay* overlay) {
   state->label = GTK_LABEL(label);
   state->open_folder = gtk_info_bar_add_button(GTK_INFO_BAR(bar), window.texts.open_folder.c_str(), kOpenFolder);
   SetAccessibleName(state->open_folder, window.texts.open_folder);
-  // GTK's own close button has no name; this one has the shell's.
-  GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_BUTTON);
-  gtk_button_set_relief(GTK_BUTTON(close), GTK_RELIEF_NONE);
-  gtk_widget_set_tooltip_text(close, window.texts.notice_close.c_str());
-  SetAccessibleName(close, window.texts.notice_close);
-  // Cancel, so that Escape in the bar closes it too.
-  gtk_info_bar_add_action_widget(GTK_INFO_BAR(bar), close, GTK_RESPONSE_CANCEL);
-  state->close = close;
+  // GTK's close button (which Escape in the bar presses too) has no name of
+  // its own: it gets the shell's.
+  gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);
+  state->close = FindUnnamedButton(bar);
+  if (state->close != nullptr) {
+    SetAccessibleName(state->close, window.texts.notice_close);
+    gtk_widget_set_tooltip_text(state->close, window.texts.notice_close.c_str());
+  }
   g_signal_connect(bar, "response", G_CALLBACK(OnResponse), nullptr);
 
   AddHiddenBar(window.texts, overlay, bar);
