@@ -29,7 +29,7 @@ windows_packages=(
   clang lld g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   wine wine64 fonts-wine icoutils libimage-exiftool-perl
   xvfb xauth imagemagick googletest dpkg-dev openssl
-  nsis xdotool python3 python3-pil fonts-dejavu-core fonts-noto-core osslsigncode
+  nsis xdotool python3 python3-pil fonts-dejavu-core fonts-noto-core osslsigncode locales
 )
 
 packages=()

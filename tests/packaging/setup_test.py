@@ -493,12 +493,12 @@ def scenario_upgrade(prefix, work, env):
           f"exactly one installed-apps entry ({entries})")
 
 
-def uninstall(prefix, *options):
+def uninstall(prefix, *options, env=None):
     """Runs the entry's quiet uninstall command as Windows would, and waits
     for the uninstaller (which continues from a copy of itself) to finish."""
     command = prefix.reg_values(UNINSTALL_KEY).get("QuietUninstallString", "")
     exe, _, arguments = command.partition('" ')
-    prefix.wine(exe.strip('"'), *arguments.split(), *options)
+    prefix.wine(exe.strip('"'), *arguments.split(), *options, env=env)
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline and (os.path.exists(prefix.install_dir) or prefix.reg_values(UNINSTALL_KEY)):
         time.sleep(0.5)
@@ -576,19 +576,38 @@ def dark_pixels(screenshot):
     return sum(int(line.split(":")[0]) for line in histogram.splitlines() if "#080808" in line.upper())
 
 
+def persian_locale(work):
+    """The environment of a Persian Windows for Wine: the fa_IR.UTF-8 locale,
+    compiled into `work` (LOCPATH) when the machine has not generated it.
+    Without it Wine takes file names as ASCII and cannot write a Persian
+    one (a shortcut named in Persian)."""
+    env = {"LANG": "fa_IR.UTF-8", "LC_ALL": "fa_IR.UTF-8"}
+    if "fa_IR.utf8" not in subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout:
+        locales = os.path.join(work, "locales")
+        os.makedirs(locales, exist_ok=True)
+        made = subprocess.run(["localedef", "-i", "fa_IR", "-f", "UTF-8", os.path.join(locales, "fa_IR.UTF-8")],
+                              capture_output=True, text=True)
+        check(made.returncode == 0, f"the fa_IR.UTF-8 locale is made for Wine {made.stderr.strip()[-300:]}")
+        env["LOCPATH"] = locales
+    return env
+
+
+# English, with file names in UTF-8 (which the C locale does not give Wine).
+ENGLISH = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+
+
 def scenario_pictures(prefix, work, env):
     if not os.environ.get("DISPLAY") or not shutil.which("xdotool") or not shutil.which("import"):
         print("skip the setup's pictures: they need a display, xdotool and imagemagick")
         return
     prefix.reg_add(rf"HKCU\Software\{WEBVIEW2_CLIENT}", "pv", "120.0.2210.91")
     # First an English install, which the Persian one then replaces.
-    check(prefix.setup(env["setup"]) == 0, "the silent setup in English installs")
+    check(prefix.setup(env["setup"], env=ENGLISH) == 0, "the silent setup in English installs")
     check(shortcuts(prefix) == [PRODUCT + ".lnk"] * 2, f"with English shortcuts ({shortcuts(prefix)})")
     output = env["output"]
     os.makedirs(output, exist_ok=True)
-    language = "fa_IR.UTF-8"
     title = "نصب " + os.environ.get("VELMORA_PRODUCT_FA", "ولمورا")
-    setup_process = subprocess.Popen(["wine", env["setup"]], env=dict(prefix.env, LANG=language, LC_ALL=language),
+    setup_process = subprocess.Popen(["wine", env["setup"]], env=dict(prefix.env, **persian_locale(work)),
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     side_picture = 164 * 314 * 8 // 10   # most of the side picture is the dark background
     header = 150 * 57 // 2
@@ -615,7 +634,7 @@ def scenario_pictures(prefix, work, env):
     check(shortcuts(prefix) == [product_fa + ".lnk"] * 2,
           f"the Persian install's shortcuts bear the Persian name alone ({shortcuts(prefix)})")
     check(display_name(prefix) == product_fa, f"its installed-apps entry is {display_name(prefix)!r}")
-    uninstall(prefix)
+    uninstall(prefix, env=ENGLISH)
     nothing_installed(prefix, "after an uninstall in English of the Persian install")
     check(shortcuts(prefix) == [], f"no shortcut of either language left ({shortcuts(prefix)})")
 
