@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <string_view>
 
@@ -137,6 +139,49 @@ TEST(ShellWindowTexts, GoWithTheMainWindow) {
   ASSERT_EQ(app.windows.size(), 1u);
   const WindowTexts& handed = app.windows[0]->description.texts;
   for (const auto& [field, name] : kFields) EXPECT_EQ(handed.*field, ShellWindowTexts().*field) << name;
+}
+
+// The Persian strings of the Windows setup: every value NSIS puts in (a
+// version, an exit code, which may be negative) or Latin name is isolated,
+// each string begins in Persian, and download is بارگیری throughout.
+TEST(SetupTexts, PersianStringsIsolateTheirValues) {
+  std::ifstream script(VELMORA_SETUP_SCRIPT);
+  ASSERT_TRUE(script) << VELMORA_SETUP_SCRIPT;
+  const std::regex farsi(R"re(^LangString (\w+) \$\{LANG_FARSI\} "(.*)"$)re");
+  // A variable or define other than the Persian name and NSIS's own texts.
+  const std::regex value(R"re(\$(\d|\{(?!PRODUCT_NAME_FA\})\w+\}))re");
+  const std::regex latin_run("[A-Za-z][A-Za-z0-9 ]*[A-Za-z0-9]");
+  std::size_t strings = 0;
+  for (std::string line; std::getline(script, line);) {
+    std::smatch match;
+    if (!std::regex_match(line, match, farsi)) continue;
+    ++strings;
+    const std::string name = match[1];
+    std::string text = match[2];
+    // The product's name in both scripts, as the window's title has it.
+    if (name == "WelcomeTitle") continue;
+    EXPECT_EQ(text.find("دریافت"), std::string::npos) << name;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), value); it != std::sregex_iterator(); ++it) {
+      const auto at = static_cast<std::size_t>(it->position());
+      EXPECT_TRUE(at >= kIsolateStart.size() && text.compare(at - kIsolateStart.size(), kIsolateStart.size(),
+                                                             kIsolateStart) == 0 &&
+                  text.compare(at + it->str().size(), kIsolateEnd.size(), kIsolateEnd) == 0)
+          << name << ": " << it->str();
+    }
+    // With the NSIS escapes and the values taken out, what is left of Latin
+    // script is isolated too.
+    text = std::regex_replace(text, std::regex(R"re(\$(\\[rn]|\(\^\w+\)|\d|\{\w+\}))re"), "");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), latin_run); it != std::sregex_iterator(); ++it) {
+      const auto at = static_cast<std::size_t>(it->position());
+      EXPECT_TRUE(at >= kIsolateStart.size() &&
+                  text.compare(at - kIsolateStart.size(), kIsolateStart.size(), kIsolateStart) == 0)
+          << name << ": " << it->str();
+    }
+    const std::string persian = std::regex_replace(std::string(match[2]), std::regex(R"re(^\$\{PRODUCT_NAME_FA\})re"), "ولمورا");
+    const char32_t first = FirstCodePoint(persian);
+    EXPECT_TRUE(first >= 0x0600 && first <= 0x06FF) << name;
+  }
+  EXPECT_GE(strings, 10u);
 }
 
 }  // namespace
