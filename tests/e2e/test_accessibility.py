@@ -61,7 +61,7 @@ class AccessibilityBus:
         self.daemon.stdout.close()
 
 
-class Accessibility(ShellTestCase):
+class ScreenReaderTestCase(ShellTestCase):
     """The shell's widgets as a screen reader meets them. One bus for the
     class: pyatspi keeps its first connection for the life of the process."""
 
@@ -143,6 +143,15 @@ class Accessibility(ShellTestCase):
         return [node for node in self.widgets(root)
                 if node.getRole() == role and (name is None or node.name == name)]
 
+    def start_read_shell(self, scenario="", env=None, **kwargs):
+        """The shell on the accessibility bus, as a screen reader reads it."""
+        env = dict(env or {}, DBUS_SESSION_BUS_ADDRESS=self.bus.address, NO_AT_BRIDGE=None)
+        return self.start_shell(scenario, env=env, **kwargs)
+
+    def main_frame(self, shell):
+        app = self.application(shell.pid)
+        return self.pump(lambda: self.find(app, self.pyatspi.ROLE_FRAME), "the window on the bus")[0]
+
     def assert_keys_reach_the_page(self, key):
         """A key typed now reaches the page (which reports it), as it does
         only when the keys are on the page."""
@@ -152,18 +161,17 @@ class Accessibility(ShellTestCase):
             return key in [r["data"] for r in self.service.reports_of("key")]
         wait_until(typed_and_reached, what=f"the key {key!r} at the page; it had {self.service.reports_of('key')}")
 
+class Accessibility(ScreenReaderTestCase):
     def test_names_role_announcement_and_focus(self):
         name = "invoice-2024-v2.pdf"
         keys = 'document.addEventListener("keydown", (event) => report("key", event.key));'
-        shell = self.start_shell(test_windows.Downloads.scenario([(FILES_ORIGIN, name, "pdf")]) + keys,
-                                 env={"DBUS_SESSION_BUS_ADDRESS": self.bus.address, "NO_AT_BRIDGE": None})
+        shell = self.start_read_shell(test_windows.Downloads.scenario([(FILES_ORIGIN, name, "pdf")]) + keys)
         files = test_windows.AttachmentServer(self.address, test_windows.FILES_PORT,
                                               os.path.join(self.root, "certificates"))
         self.addCleanup(files.stop)
         window = shell.window()
         self.service.wait_report("loaded")
-        app = self.application(shell.pid)
-        frame = self.pump(lambda: self.find(app, self.pyatspi.ROLE_FRAME), "the window on the bus")[0]
+        frame = self.main_frame(shell)
 
         # The notice bar, hidden: a notification in the shell's words, with
         # named buttons (GTK's own names it "Information" and its close button
@@ -227,18 +235,24 @@ class Accessibility(ShellTestCase):
         self.assertEqual(unnamed, [])
 
 
-class DataFolder(ShellTestCase):
+class DataFolder(ScreenReaderTestCase):
     """A data folder that cannot be written: the window opens and says once,
-    in the shell's words, that nothing will be kept."""
+    in the shell's words, that nothing will be kept: on its notice bar and on
+    standard error."""
 
     def assert_told(self, shell, folder):
         window = shell.window()
         self.service.wait_report("loaded")
         profile = os.path.join(folder, "ir.corvane.velmora", "webview-profile")
-        line = wait_until(lambda: [l for l in shell.stderr_text().splitlines() if NOT_KEPT in l],
-                          what="the line on standard error")
-        self.assertEqual(len(line), 1, shell.stderr_text())
-        self.assertIn(ISOLATE_START + profile + ISOLATE_END, line[0])
+        lines = wait_until(lambda: [l for l in shell.stderr_text().splitlines() if NOT_KEPT in l],
+                           what="the line on standard error")
+        self.assertEqual(len(lines), 1, shell.stderr_text())
+        self.assertIn(ISOLATE_START + profile + ISOLATE_END, lines[0])
+        frame = self.main_frame(shell)
+        shown = self.pump(lambda: [n for n in self.find(frame, self.pyatspi.ROLE_NOTIFICATION)
+                                   if n.getState().contains(self.pyatspi.STATE_SHOWING)],
+                          "the notice bar shown")
+        self.assertEqual(shown[0].description, lines[0])
         return window
 
     def test_a_read_only_data_folder_opens_the_window_and_says_nothing_is_kept(self):
@@ -246,7 +260,7 @@ class DataFolder(ShellTestCase):
         # mount namespace's, so the machine never sees it.
         data_home = os.path.join(self.root, "read-only-data")
         os.makedirs(data_home)
-        shell = self.start_shell(env={"XDG_DATA_HOME": data_home}, read_only=data_home)
+        shell = self.start_read_shell(env={"XDG_DATA_HOME": data_home}, read_only=data_home)
         window = self.assert_told(shell, data_home)
         time.sleep(1.0)
         picture = self.display.screenshot(self.output_path("data-folder-not-kept.png"))
@@ -260,7 +274,7 @@ class DataFolder(ShellTestCase):
         with open(blocker, "w") as file:
             file.write("not a folder")
         data_home = os.path.join(blocker, "share")
-        shell = self.start_shell(env={"XDG_DATA_HOME": data_home})
+        shell = self.start_read_shell(env={"XDG_DATA_HOME": data_home})
         window = self.assert_told(shell, data_home)
         self.display.close(window)
         self.assertEqual(shell.wait_exit(), 0)

@@ -143,7 +143,7 @@ void ShowNotice(WebViewWindow& window, const std::string& text,
   const bool had_keys = HasKeys(window.notice);
   gtk_widget_hide(window.notice);
   gtk_widget_show(window.notice);
-  if (had_keys) {
+  if (had_keys && state.close != nullptr) {
     gtk_widget_grab_focus(state.close);
   } else if (gtk_window_get_focus(window.window) == nullptr) {
     // A notice shown as the window opens would otherwise take the keys
