@@ -22,13 +22,18 @@ string(TIMESTAMP VELMORA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 string(TIMESTAMP VELMORA_RELEASE_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP VELMORA_COPYRIGHT_YEAR "%Y" UTC)
 set(VELMORA_SUMMARY "The ${VELMORA_DISPLAY_NAME} service in a window of its own")
-set(VELMORA_SUMMARY_FA "پوسته دسکتاپ ${VELMORA_DISPLAY_NAME_FA}")
+set(VELMORA_SUMMARY_FA "برنامهٔ وب ${VELMORA_DISPLAY_NAME_FA} در پنجره‌ای جداگانه")
+set(VELMORA_GENERIC_NAME_FA "برنامهٔ رومیزی ${VELMORA_DISPLAY_NAME_FA}")
 # Lines within 80 columns for Debian's extended description.
 set(VELMORA_LONG_DESCRIPTION
     "${VELMORA_DISPLAY_NAME} shows the hosted ${VELMORA_DISPLAY_NAME} web app in one window through the
 system's browser engine (WebKitGTK). Links to Google sign-in, e-mail and
 phone numbers open in the desktop's default programs, and the browser
 profile (cookies, storage, sign-in) is kept per user between launches.")
+set(VELMORA_LONG_DESCRIPTION_FA
+    "${VELMORA_DISPLAY_NAME_FA} برنامهٔ وب ${VELMORA_DISPLAY_NAME_FA} را با موتور مرورگرِ خودِ سیستم در یک پنجره نشان می‌دهد. \
+پیوندهای ورود با حساب Google، نشانی‌های ایمیل و شماره‌های تلفن در برنامه‌های پیش‌فرض میز کار باز می‌شوند، \
+و اطلاعات مرورگر (کوکی‌ها، داده‌های ذخیره‌شده و ورود به حساب) برای هر کاربر از یک اجرا تا اجرای بعد نگه داشته می‌شود.")
 
 set(_velmora_linux ${PROJECT_SOURCE_DIR}/packaging/linux)
 set(_velmora_generated ${CMAKE_BINARY_DIR}/packaging)

@@ -23,12 +23,13 @@ test_packages=(
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 dbus-daemon openssl python3 util-linux openbox wmctrl
   lintian appstream desktop-file-utils
   hunspell-en-us
+  at-spi2-core python3-pyatspi
 )
 windows_packages=(
   clang lld g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   wine wine64 fonts-wine icoutils libimage-exiftool-perl
   xvfb xauth imagemagick googletest dpkg-dev openssl
-  nsis xdotool python3 python3-pil fonts-dejavu-core fonts-noto-core osslsigncode
+  nsis xdotool python3 python3-pil fonts-dejavu-core fonts-noto-core osslsigncode locales
 )
 
 packages=()

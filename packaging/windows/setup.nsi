@@ -39,7 +39,11 @@ RequestExecutionLevel user
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_ID}"
 !define PROGRAM_FILE "${PACKAGE_NAME}.exe"
-!define SHORTCUT "${PRODUCT_NAME}.lnk"
+; The shortcuts carry the product's name in the setup's language; an
+; install or uninstall removes either language's.
+!define SHORTCUT "$(ProductName).lnk"
+!define SHORTCUT_EN "${PRODUCT_NAME}.lnk"
+!define SHORTCUT_FA "${PRODUCT_NAME_FA}.lnk"
 ; Microsoft's documented registration of the Evergreen WebView2 runtime.
 !define WEBVIEW2_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 !define BOOTSTRAPPER "MicrosoftEdgeWebview2Setup.exe"
@@ -102,27 +106,34 @@ LangString ProductName ${LANG_FARSI} "${PRODUCT_NAME_FA}"
 LangString WelcomeTitle ${LANG_ENGLISH} "${PRODUCT_NAME_FA} | ${PRODUCT_NAME}"
 LangString WelcomeTitle ${LANG_FARSI} "${PRODUCT_NAME_FA} | ${PRODUCT_NAME}"
 LangString WelcomeText ${LANG_ENGLISH} "This installs ${PRODUCT_NAME} ${VERSION} for you: the ${PRODUCT_NAME} web app in a window of its own.$\r$\n$\r$\n$(^ClickNext)"
-LangString WelcomeText ${LANG_FARSI} "این برنامه ${PRODUCT_NAME_FA} را برای شما نصب می‌کند: برنامهٔ وب ${PRODUCT_NAME_FA} در پنجره‌ای از آنِ خودش.$\r$\n$\r$\n$(^ClickNext)"
+LangString WelcomeText ${LANG_FARSI} "این برنامه ${PRODUCT_NAME_FA} نسخهٔ ⁨${VERSION}⁩ را برای شما نصب می‌کند: برنامهٔ وب ${PRODUCT_NAME_FA} در پنجره‌ای جداگانه.$\r$\n$\r$\n$(^ClickNext)"
 LangString Branding ${LANG_ENGLISH} "${PRODUCT_NAME} ${VERSION}"
-LangString Branding ${LANG_FARSI} "${PRODUCT_NAME_FA} ${VERSION}"
+LangString Branding ${LANG_FARSI} "${PRODUCT_NAME_FA} ⁨${VERSION}⁩"
 LangString DesktopShortcut ${LANG_ENGLISH} "Desktop shortcut"
 LangString DesktopShortcut ${LANG_FARSI} "میان‌بر روی میز کار"
 LangString ProgramRunning ${LANG_ENGLISH} "${PRODUCT_NAME} is running. Close it, then choose Retry."
 LangString ProgramRunning ${LANG_FARSI} "${PRODUCT_NAME_FA} باز است. آن را ببندید و دوباره تلاش کنید."
 LangString DownloadingRuntime ${LANG_ENGLISH} "Downloading the Microsoft Edge WebView2 Runtime..."
-LangString DownloadingRuntime ${LANG_FARSI} "در حال دریافت Microsoft Edge WebView2 Runtime..."
+LangString DownloadingRuntime ${LANG_FARSI} "در حال بارگیری ⁨Microsoft Edge WebView2 Runtime⁩…"
 LangString InstallingRuntime ${LANG_ENGLISH} "Installing the Microsoft Edge WebView2 Runtime..."
-LangString InstallingRuntime ${LANG_FARSI} "در حال نصب Microsoft Edge WebView2 Runtime..."
+LangString InstallingRuntime ${LANG_FARSI} "در حال نصب ⁨Microsoft Edge WebView2 Runtime⁩…"
 LangString DownloadFailed ${LANG_ENGLISH} "${PRODUCT_NAME} needs the Microsoft Edge WebView2 Runtime, which could not be downloaded. Check the internet connection and run this setup again. ${PRODUCT_NAME} was not installed."
-LangString DownloadFailed ${LANG_FARSI} "${PRODUCT_NAME_FA} به Microsoft Edge WebView2 Runtime نیاز دارد و دریافت آن ممکن نشد. اتصال اینترنت را بررسی کنید و این برنامهٔ نصب را دوباره اجرا کنید. ${PRODUCT_NAME_FA} نصب نشد."
+LangString DownloadFailed ${LANG_FARSI} "${PRODUCT_NAME_FA} به ⁨Microsoft Edge WebView2 Runtime⁩ نیاز دارد و بارگیری آن ممکن نشد. اتصال اینترنت را بررسی کنید و این برنامهٔ نصب را دوباره اجرا کنید. ${PRODUCT_NAME_FA} نصب نشد."
 LangString RuntimeFailed ${LANG_ENGLISH} "The Microsoft Edge WebView2 Runtime could not be installed (code $1). ${PRODUCT_NAME} was not installed."
-LangString RuntimeFailed ${LANG_FARSI} "نصب Microsoft Edge WebView2 Runtime ناموفق بود (کد $1). ${PRODUCT_NAME_FA} نصب نشد."
+LangString RuntimeFailed ${LANG_FARSI} "نصب ⁨Microsoft Edge WebView2 Runtime⁩ ناموفق بود (کد ⁨$1⁩). ${PRODUCT_NAME_FA} نصب نشد."
 LangString NotMicrosoftRuntime ${LANG_ENGLISH} "The downloaded installer of the Microsoft Edge WebView2 Runtime is not signed by Microsoft. It was deleted and not run. ${PRODUCT_NAME} was not installed."
-LangString NotMicrosoftRuntime ${LANG_FARSI} "برنامهٔ نصب دریافت‌شدهٔ Microsoft Edge WebView2 Runtime امضای Microsoft را ندارد؛ پاک شد و اجرا نشد. ${PRODUCT_NAME_FA} نصب نشد."
+LangString NotMicrosoftRuntime ${LANG_FARSI} "برنامهٔ نصب بارگیری‌شدهٔ ⁨Microsoft Edge WebView2 Runtime⁩ امضای ⁨Microsoft⁩ را ندارد؛ پاک شد و اجرا نشد. ${PRODUCT_NAME_FA} نصب نشد."
 LangString DeleteProfile ${LANG_ENGLISH} "Also delete my web data (sign-in, cookies, cache)"
-LangString DeleteProfile ${LANG_FARSI} "داده‌های وب من (ورود به حساب، کوکی‌ها، حافظهٔ نهان) هم پاک شود"
+LangString DeleteProfile ${LANG_FARSI} "اطلاعات ورود به حساب، کوکی‌ها و حافظهٔ نهان ${PRODUCT_NAME_FA} هم پاک شود"
 
 ; --- Shared by the installer and the uninstaller ---------------------------
+
+!macro DELETE_SHORTCUTS
+  Delete "$SMPROGRAMS\${SHORTCUT_EN}"
+  Delete "$SMPROGRAMS\${SHORTCUT_FA}"
+  Delete "$DESKTOP\${SHORTCUT_EN}"
+  Delete "$DESKTOP\${SHORTCUT_FA}"
+!macroend
 
 ; Waits until the installed program is not running: a running program's file
 ; cannot be opened for writing. Interactive: asks the user to close it;
@@ -245,11 +256,11 @@ Section "!$(ProductName)" SectionProgram
   !endif
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
+  ; This run's shortcuts replace an earlier one's, in either language.
+  !insertmacro DELETE_SHORTCUTS
   CreateShortCut "$SMPROGRAMS\${SHORTCUT}" "$INSTDIR\${PROGRAM_FILE}" "" "$INSTDIR\${PROGRAM_FILE}" 0
-  ; This run's choice of a desktop shortcut replaces an earlier one.
-  Delete "$DESKTOP\${SHORTCUT}"
 
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "$(ProductName)"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${PROGRAM_FILE},0"
@@ -276,8 +287,7 @@ Section "-un.Program"
   Delete "$INSTDIR\WebView2Loader-NOTICE.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
-  Delete "$SMPROGRAMS\${SHORTCUT}"
-  Delete "$DESKTOP\${SHORTCUT}"
+  !insertmacro DELETE_SHORTCUTS
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd
 

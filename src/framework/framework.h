@@ -129,12 +129,19 @@ struct WindowTexts {
   std::string digits;              // the ten digits 0 to 9, as the texts write numbers
   std::string product_name;        // in the texts' script
   std::string product_name_latin;  // in Latin script
-  // The notice bar at the window's foot.
+  // A value put into a text ({name}, {count}, {folder}) goes in as it is:
+  // the text itself isolates it (U+2068 ... U+2069) where its direction
+  // could differ from the text's.
+  // The notice bar at the window's foot, as a screen reader names it.
+  std::string notice_name;
   std::string open_folder;         // its button
+  std::string notice_close;        // its close button
   std::string download_saved;      // {name}
   std::string download_failed;     // {name}
+  std::string unnamed_file;        // {name} of a download whose name is not known yet
   std::string download_held_back;  // a download the page started on its own was stopped
   std::string page_crashed;        // the page's process keeps dying
+  std::string data_not_kept;       // {folder}: the profile folder cannot be written
   // The page shown in place of one that could not be loaded.
   std::string load_failed_no_network;
   std::string load_failed_name_not_found;
@@ -145,7 +152,7 @@ struct WindowTexts {
   std::string load_failed_retrying;  // that the window tries again by itself
   std::string load_failed_retry;     // its button
   // The find bar.
-  std::string find_placeholder;
+  std::string find_placeholder;    // also its field's name for a screen reader
   std::string find_previous;
   std::string find_next;
   std::string find_matches;        // {count}

@@ -2,6 +2,11 @@
 
 namespace velmora {
 
+// Every value put into a sentence ({name}, {count}, {folder}) is isolated
+// between U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL ISOLATE, and
+// the sentence begins with a Persian word: a Latin file name or a folder then
+// reads left to right inside the right-to-left line and moves nothing around
+// it, and the line stays right to left whatever the value starts with.
 const framework::WindowTexts& ShellWindowTexts() {
   static const framework::WindowTexts texts{
       .language = "fa",
@@ -9,11 +14,19 @@ const framework::WindowTexts& ShellWindowTexts() {
       .digits = "۰۱۲۳۴۵۶۷۸۹",
       .product_name = "ولمورا",
       .product_name_latin = "Velmora",
+      .notice_name = "اعلان ولمورا",
       .open_folder = "باز کردن پوشه",
-      .download_saved = "«{name}» در پوشهٔ بارگیری‌ها ذخیره شد.",
-      .download_failed = "بارگیری «{name}» انجام نشد.",
-      .download_held_back = "بارگیری دیگری که صفحه خودش آغاز کرد متوقف شد؛ برای بارگیری، روی پیوند آن بزنید.",
-      .page_crashed = "صفحه از کار افتاد. برای بارگذاری دوباره F5 را بزنید.",
+      .notice_close = "بستن اعلان",
+      .download_saved = "پروندهٔ \u2068{name}\u2069 در پوشهٔ بارگیری‌ها ذخیره شد.",
+      .download_failed = "بارگیری پروندهٔ \u2068{name}\u2069 انجام نشد.",
+      .unnamed_file = "بی‌نام",
+      .download_held_back =
+          "این صفحه بی‌آنکه شما کلیک کنید بارگیری دیگری را آغاز کرد و آن بارگیری متوقف شد. "
+          "برای بارگیری آن پرونده، روی پیوندش کلیک کنید.",
+      .page_crashed = "صفحه از کار افتاد. برای بارگذاری دوباره، کلید F5 را بزنید.",
+      .data_not_kept =
+          "پوشهٔ داده‌های ولمورا نوشتنی نیست: \u2068{folder}\u2069. "
+          "می‌توانید با ولمورا کار کنید، اما هیچ چیز، از جمله ورود به حساب و تنظیمات، تا اجرای بعدی نگه داشته نمی‌شود.",
       .load_failed_no_network = "اتصال اینترنت برقرار نیست.",
       .load_failed_name_not_found = "نشانی سرور ولمورا پیدا نشد.",
       .load_failed_refused = "سرور ولمورا اتصال را نپذیرفت.",
@@ -26,8 +39,8 @@ const framework::WindowTexts& ShellWindowTexts() {
       .find_placeholder = "جستجو در صفحه",
       .find_previous = "قبلی",
       .find_next = "بعدی",
-      .find_matches = "{count} مورد",
-      .find_no_matches = "پیدا نشد",
+      .find_matches = "پیدا شد: \u2068{count}\u2069 مورد",
+      .find_no_matches = "چیزی پیدا نشد",
       .find_close = "بستن",
   };
   return texts;

@@ -414,13 +414,19 @@ def register_recorder(root):
 class Shell:
     """One run of the shell's test build."""
 
-    def __init__(self, case, env, args=(), hosts=None, ca=None, display=True):
+    def __init__(self, case, env, args=(), hosts=None, ca=None, display=True, read_only=None):
+        """`read_only`: a folder that the shell sees mounted read-only (which
+        stops the superuser too), in its own mount namespace."""
         self.case = case
         self.stderr_path = os.path.join(case.root, f"stderr-{time.monotonic_ns()}.txt")
         wrapper = ["unshare", "-m", "--propagation", "private", "--", "/bin/sh", "-c",
                    'mount --bind "$VELMORA_E2E_HOSTS" /etc/hosts && '
                    'mount --bind "$VELMORA_E2E_CA" /etc/ssl/certs/ca-certificates.crt && '
-                   'unset VELMORA_E2E_HOSTS VELMORA_E2E_CA && exec "$0" "$@"', SHELL, *args]
+                   '{ [ -z "$VELMORA_E2E_READ_ONLY" ] || { '
+                   'mount --bind "$VELMORA_E2E_READ_ONLY" "$VELMORA_E2E_READ_ONLY" && '
+                   'mount -o remount,bind,ro "$VELMORA_E2E_READ_ONLY"; }; } && '
+                   'unset VELMORA_E2E_HOSTS VELMORA_E2E_CA VELMORA_E2E_READ_ONLY && exec "$0" "$@"',
+                   SHELL, *args]
         full_env = {
             "PATH": "/usr/local/bin:/usr/bin:/bin",
             "HOME": case.home,
@@ -430,12 +436,16 @@ class Shell:
             "LANG": "C.UTF-8",
             "VELMORA_E2E_HOSTS": hosts or case.hosts_file,
             "VELMORA_E2E_CA": ca or case.ca_file,
+            "VELMORA_E2E_READ_ONLY": read_only or "",
         }
         if display:
             full_env["DISPLAY"] = case.display.name
             if "XAUTHORITY" in os.environ:
                 full_env["XAUTHORITY"] = os.environ["XAUTHORITY"]
         full_env.update(env)
+        # None takes a variable out (NO_AT_BRIDGE, for a test that reads the
+        # accessibility tree).
+        full_env = {name: value for name, value in full_env.items() if value is not None}
         self.stderr = open(self.stderr_path, "w")
         self.process = subprocess.Popen(wrapper, env=full_env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr,

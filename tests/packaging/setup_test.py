@@ -23,7 +23,10 @@ fresh Wine prefix of its own:
                   program, the setup and the uninstaller it wrote; the unsigned
                   build's setup has no signature; Microsoft's loader keeps its own
   pictures        the Persian setup's welcome, components and finish pages,
-                  screenshots kept in the test output, show the Velmora pictures
+                  screenshots kept in the test output, show the Velmora pictures;
+                  installed over an English install, its shortcuts and entry
+                  bear the Persian name alone, and an uninstall in English
+                  removes them
 
 Usage: setup_test.py SCENARIO   (paths come from the environment, see main)
 """
@@ -199,6 +202,28 @@ def read_utf16z(data, offset):
     while data[end:end + 2] != b"\0\0":
         end += 2
     return data[offset:end].decode("utf-16-le")
+
+
+def display_name(prefix):
+    """The installed-apps entry's DisplayName, read from an export of the key
+    (UTF-16, which keeps a Persian name whole)."""
+    exported = os.path.join(prefix.folder, "entry.reg")
+    if prefix.wine("reg", "export", UNINSTALL_KEY, windows_path(exported), "/y").returncode != 0:
+        return None
+    with open(exported, "rb") as f:
+        text = f.read().decode("utf-16")
+    os.remove(exported)
+    for line in text.splitlines():
+        if line.startswith('"DisplayName"='):
+            return line.split("=", 1)[1].strip().strip('"')
+    return None
+
+
+def shortcuts(prefix):
+    """The program's shortcuts (Start menu and desktop), by file name."""
+    folders = (os.path.dirname(prefix.start_menu_link), os.path.dirname(prefix.desktop_link))
+    return sorted(name for folder in folders if os.path.isdir(folder)
+                  for name in os.listdir(folder) if name.endswith(".lnk"))
 
 
 def nothing_installed(prefix, what):
@@ -468,12 +493,12 @@ def scenario_upgrade(prefix, work, env):
           f"exactly one installed-apps entry ({entries})")
 
 
-def uninstall(prefix, *options):
+def uninstall(prefix, *options, env=None):
     """Runs the entry's quiet uninstall command as Windows would, and waits
     for the uninstaller (which continues from a copy of itself) to finish."""
     command = prefix.reg_values(UNINSTALL_KEY).get("QuietUninstallString", "")
     exe, _, arguments = command.partition('" ')
-    prefix.wine(exe.strip('"'), *arguments.split(), *options)
+    prefix.wine(exe.strip('"'), *arguments.split(), *options, env=env)
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline and (os.path.exists(prefix.install_dir) or prefix.reg_values(UNINSTALL_KEY)):
         time.sleep(0.5)
@@ -551,16 +576,38 @@ def dark_pixels(screenshot):
     return sum(int(line.split(":")[0]) for line in histogram.splitlines() if "#080808" in line.upper())
 
 
+def persian_locale(work):
+    """The environment of a Persian Windows for Wine: the fa_IR.UTF-8 locale,
+    compiled into `work` (LOCPATH) when the machine has not generated it.
+    Without it Wine takes file names as ASCII and cannot write a Persian
+    one (a shortcut named in Persian)."""
+    env = {"LANG": "fa_IR.UTF-8", "LC_ALL": "fa_IR.UTF-8"}
+    if "fa_IR.utf8" not in subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout:
+        locales = os.path.join(work, "locales")
+        os.makedirs(locales, exist_ok=True)
+        made = subprocess.run(["localedef", "-i", "fa_IR", "-f", "UTF-8", os.path.join(locales, "fa_IR.UTF-8")],
+                              capture_output=True, text=True)
+        check(made.returncode == 0, f"the fa_IR.UTF-8 locale is made for Wine {made.stderr.strip()[-300:]}")
+        env["LOCPATH"] = locales
+    return env
+
+
+# English, with file names in UTF-8 (which the C locale does not give Wine).
+ENGLISH = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+
+
 def scenario_pictures(prefix, work, env):
     if not os.environ.get("DISPLAY") or not shutil.which("xdotool") or not shutil.which("import"):
         print("skip the setup's pictures: they need a display, xdotool and imagemagick")
         return
     prefix.reg_add(rf"HKCU\Software\{WEBVIEW2_CLIENT}", "pv", "120.0.2210.91")
+    # First an English install, which the Persian one then replaces.
+    check(prefix.setup(env["setup"], env=ENGLISH) == 0, "the silent setup in English installs")
+    check(shortcuts(prefix) == [PRODUCT + ".lnk"] * 2, f"with English shortcuts ({shortcuts(prefix)})")
     output = env["output"]
     os.makedirs(output, exist_ok=True)
-    language = "fa_IR.UTF-8"
     title = "نصب " + os.environ.get("VELMORA_PRODUCT_FA", "ولمورا")
-    setup_process = subprocess.Popen(["wine", env["setup"]], env=dict(prefix.env, LANG=language, LC_ALL=language),
+    setup_process = subprocess.Popen(["wine", env["setup"]], env=dict(prefix.env, **persian_locale(work)),
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     side_picture = 164 * 314 * 8 // 10   # most of the side picture is the dark background
     header = 150 * 57 // 2
@@ -579,8 +626,17 @@ def scenario_pictures(prefix, work, env):
             check(shows(count), f"the {page} page shows the Velmora picture ({count} pixels of #080808, "
                                 f"at least {least}; {shot})")
     finally:
+        # At the finish page everything is installed; the setup is left
+        # there rather than let it start the program.
         subprocess.run(["wineserver", "-k"], env=prefix.env)
         setup_process.wait()
+    product_fa = os.environ.get("VELMORA_PRODUCT_FA", "ولمورا")
+    check(shortcuts(prefix) == [product_fa + ".lnk"] * 2,
+          f"the Persian install's shortcuts bear the Persian name alone ({shortcuts(prefix)})")
+    check(display_name(prefix) == product_fa, f"its installed-apps entry is {display_name(prefix)!r}")
+    uninstall(prefix, env=ENGLISH)
+    nothing_installed(prefix, "after an uninstall in English of the Persian install")
+    check(shortcuts(prefix) == [], f"no shortcut of either language left ({shortcuts(prefix)})")
 
 
 def windows_titled(title):

@@ -122,21 +122,25 @@ struct DownloadRecord {
 };
 
 // The name to tell the user before the server has named the file: the last
-// segment of the address.
-std::string NameFromAddress(WebKitDownload* download) {
+// segment of the address; nothing when the address names no file.
+std::optional<std::string> NameFromAddress(WebKitDownload* download) {
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
   std::optional<url::Url> url = ParseAbsolute(uri);
-  if (!url || url->scheme() == "data" || url->scheme() == "blob") return std::string(kFallbackName);
+  if (!url || url->scheme() == "data" || url->scheme() == "blob") return std::nullopt;
   const std::string path(url->pathname());
   gchar* decoded = g_uri_unescape_string(path.substr(path.rfind('/') + 1).c_str(), nullptr);
-  std::string name = PlainFileName(decoded != nullptr ? decoded : "");
+  std::string segment = decoded != nullptr ? decoded : "";
   g_free(decoded);
+  const std::string name = PlainFileName(segment);
+  if (name == kFallbackName && segment != kFallbackName) return std::nullopt;
   return name;
 }
 
-void TellFailure(const DownloadRecord& record, const std::string& name) {
+// A name not known is told in the shell's words.
+void TellFailure(const DownloadRecord& record, const std::optional<std::string>& name) {
   if (WebViewWindow* window = FindWebViewWindow(*record.app, record.label)) {
-    ShowNotice(*window, FillText(window->texts.download_failed, "{name}", name));
+    ShowNotice(*window, FillText(window->texts.download_failed, "{name}",
+                                 name ? *name : window->texts.unnamed_file));
   }
 }
 

@@ -70,6 +70,7 @@ gboolean OnEntryKey(GtkWidget*, GdkEventKey* event, gpointer data) {
 GtkWidget* Button(const std::string& label, GCallback clicked, gpointer data) {
   GtkWidget* button = gtk_button_new_with_label(label.c_str());
   gtk_widget_set_can_focus(button, FALSE);  // the keys stay in the field
+  SetAccessibleName(button, label);
   g_signal_connect_swapped(button, "clicked", clicked, data);
   return button;
 }
@@ -89,6 +90,8 @@ void AttachFindBar(WebViewWindow& window, GtkOverlay* overlay) {
   gtk_container_set_border_width(GTK_CONTAINER(row), 6);
   GtkWidget* entry = gtk_search_entry_new();
   gtk_entry_set_placeholder_text(GTK_ENTRY(entry), window.texts.find_placeholder.c_str());
+  // GTK names a search field "Search", in English.
+  SetAccessibleName(entry, window.texts.find_placeholder);
   gtk_entry_set_width_chars(GTK_ENTRY(entry), 24);
   bar->entry = GTK_ENTRY(entry);
   GtkWidget* matches = gtk_label_new("");

@@ -81,6 +81,9 @@ void ReportWindowEvent(WebViewWindow& window, const WindowEvent& event);
 // The web context for one profile directory: its own data manager, with
 // cookies kept in SQLite and the local origin registered.
 WebKitWebContext* ProfileContext(App& app, const std::filesystem::path& profile_directory);
+// When nothing can be written in the profile directory, nothing is kept
+// between starts: the window's notice bar and standard error say so.
+void TellIfProfileNotKept(WebViewWindow& window, const std::filesystem::path& profile_directory);
 
 // The local origin's URI scheme: velmora://localhost/<key>.
 inline constexpr const char* kLocalScheme = "velmora";
@@ -168,10 +171,13 @@ void OpenFindBar(WebViewWindow& window);
 bool CloseFindBar(WebViewWindow& window);
 
 // The notice bar: `overlay` holds the web view; the bar lies over its foot.
-// A notice with a folder offers a button that opens it.
+// A notice with a folder offers a button that opens it; one that lasts
+// until closed is for what stays true while the window is open.
+enum class NoticeLasts { AWhile, UntilClosed };
 void AttachNotice(WebViewWindow& window, GtkOverlay* overlay);
 void ShowNotice(WebViewWindow& window, const std::string& text,
-                const std::optional<std::filesystem::path>& folder = std::nullopt);
+                const std::optional<std::filesystem::path>& folder = std::nullopt,
+                NoticeLasts lasts = NoticeLasts::AWhile);
 
 // The shell's texts filled in: `placeholder` ("{name}") replaced by `value`;
 // a number in the texts' digits; the direction they read in, given to a
@@ -180,6 +186,8 @@ std::string FillText(std::string text, std::string_view placeholder, std::string
 std::string WriteNumber(const WindowTexts& texts, std::uint64_t number);
 bool ReadsRightToLeft(const WindowTexts& texts);
 void ApplyTextDirection(const WindowTexts& texts, GtkWidget* widget);
+// The widget's name for assistive technology: the shell's word for it.
+void SetAccessibleName(GtkWidget* widget, const std::string& name);
 // Lays `bar` over the page in the texts' direction, hidden until shown.
 void AddHiddenBar(const WindowTexts& texts, GtkOverlay* overlay, GtkWidget* bar);
 

@@ -34,6 +34,10 @@ void ApplyTextDirection(const WindowTexts& texts, GtkWidget* widget) {
   }
 }
 
+void SetAccessibleName(GtkWidget* widget, const std::string& name) {
+  atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
+}
+
 void AddHiddenBar(const WindowTexts& texts, GtkOverlay* overlay, GtkWidget* bar) {
   ApplyTextDirection(texts, bar);
   gtk_widget_show_all(bar);

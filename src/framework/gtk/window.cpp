@@ -89,6 +89,7 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   gtk::AttachNotice(window, GTK_OVERLAY(overlay));
   gtk::AttachFindBar(window, GTK_OVERLAY(overlay));
   gtk_container_add(GTK_CONTAINER(window.window), overlay);
+  gtk::TellIfProfileNotKept(window, description.profile_directory);
 
   g_signal_connect(window.window, "focus-in-event", G_CALLBACK(OnFocusIn), &window);
   g_signal_connect(window.window, "focus-out-event", G_CALLBACK(OnFocusOut), &window);

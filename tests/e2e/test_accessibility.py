@@ -1,0 +1,296 @@
+"""End-to-end tests of what the Linux shell's own widgets say, and to whom:
+what a screen reader reads of them through the accessibility bus (AT-SPI,
+read with pyatspi as a screen reader reads it), how a Latin file name sits
+in a Persian notice, and what the window says when its data folder cannot
+be written."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import harness
+import test_windows
+from harness import SERVICE_HOST, ShellTestCase, main, wait_until
+
+FILES_ORIGIN = f"https://{SERVICE_HOST}:{test_windows.FILES_PORT}"
+ISOLATE_START, ISOLATE_END = "\u2068", "\u2069"
+
+# The shell's words for its own widgets (src/shell/texts.cpp).
+NOTICE_NAME = "اعلان ولمورا"
+NOTICE_CLOSE = "بستن اعلان"
+OPEN_FOLDER = "باز کردن پوشه"
+FIND_FIELD = "جستجو در صفحه"
+FIND_BUTTONS = ("قبلی", "بعدی", "بستن")
+NOT_KEPT = "پوشهٔ داده‌های ولمورا نوشتنی نیست"
+
+
+class AccessibilityBus:
+    """A session bus of the test's own with the accessibility bus on it, as
+    a desktop session starts them for a screen reader."""
+
+    def __init__(self, root):
+        self.daemon = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1",
+             "--address=unix:path=" + os.path.join(root, "session-bus")],
+            stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True, start_new_session=True)
+        self.address = self.daemon.stdout.readline().strip()
+        env = {"PATH": "/usr/bin:/bin", "DBUS_SESSION_BUS_ADDRESS": self.address,
+               "XDG_RUNTIME_DIR": root, "HOME": root}
+        self.launcher = subprocess.Popen(
+            [Accessibility.BUS_LAUNCHER, "--launch-immediately"], env=env,
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        asked = ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                 "org.a11y.Bus.GetAddress"]
+        wait_until(lambda: subprocess.run(asked, env=env, capture_output=True).returncode == 0,
+                   what="the accessibility bus")
+
+    def stop(self):
+        for process in (self.launcher, self.daemon):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        self.daemon.stdout.close()
+
+
+class ScreenReaderTestCase(ShellTestCase):
+    """The shell's widgets as a screen reader meets them. One bus for the
+    class: pyatspi keeps its first connection for the life of the process."""
+
+    BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        try:
+            import pyatspi  # noqa: F401 (Debian's python3-pyatspi)
+        except ImportError:
+            raise unittest.SkipTest("python3-pyatspi is not installed")
+        if not os.path.exists(cls.BUS_LAUNCHER) or shutil.which("dbus-daemon") is None:
+            raise unittest.SkipTest("at-spi2-core and dbus-daemon are needed for the accessibility bus")
+        cls.bus_root = tempfile.mkdtemp(prefix="velmora-a11y-")
+        os.chmod(cls.bus_root, 0o700)
+        cls.bus = AccessibilityBus(cls.bus_root)
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = cls.bus.address
+        os.environ.pop("DISPLAY", None)  # the bus's address comes from the session bus
+        import pyatspi
+        from gi.repository import GLib
+        cls.pyatspi, cls.context = pyatspi, GLib.MainContext.default()
+        cls.events = []
+        cls.pyatspi.Registry.registerEventListener(cls.on_event, "object:state-changed:showing")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.pyatspi.Registry.deregisterEventListener(cls.on_event, "object:state-changed:showing")
+        cls.bus.stop()
+        shutil.rmtree(cls.bus_root, True)
+
+    @classmethod
+    def on_event(cls, event):
+        # What a screen reader speaks of it: read now, the object may go.
+        try:
+            source = event.source
+            cls.events.append({"type": event.type, "shown": event.detail1 == 1,
+                               "role": source.getRole(), "name": source.name,
+                               "description": source.description,
+                               "pid": source.get_process_id()})
+        except Exception as error:  # an object gone before it was read
+            cls.events.append({"type": event.type, "error": str(error)})
+
+    def pump(self, predicate, what, timeout=harness.TIMEOUT):
+        """Runs the accessibility client's loop until `predicate` holds."""
+        def step():
+            while self.context.iteration(False):
+                pass
+            return predicate()
+        return wait_until(step, timeout, interval=0.05, what=what)
+
+    def application(self, pid):
+        def find():
+            desktop = self.pyatspi.Registry.getDesktop(0)
+            for index in range(desktop.childCount):
+                app = desktop.getChildAtIndex(index)
+                if app is not None and app.get_process_id() == pid:
+                    return app
+            return None
+        return self.pump(find, "the shell on the accessibility bus")
+
+    def widgets(self, root):
+        """The shell's own widgets under `root`: every object but the page's,
+        which the engine exposes under its web view."""
+        found = []
+        def walk(node, depth):
+            if node is None or depth > 40:
+                return
+            role = node.getRole()
+            found.append(node)
+            if role in (self.pyatspi.ROLE_DOCUMENT_WEB, self.pyatspi.ROLE_DOCUMENT_FRAME):
+                return
+            for index in range(node.childCount):
+                walk(node.getChildAtIndex(index), depth + 1)
+        walk(root, 0)
+        return found
+
+    def find(self, root, role, name=None):
+        return [node for node in self.widgets(root)
+                if node.getRole() == role and (name is None or node.name == name)]
+
+    def start_read_shell(self, scenario="", env=None, **kwargs):
+        """The shell on the accessibility bus, as a screen reader reads it."""
+        env = dict(env or {}, DBUS_SESSION_BUS_ADDRESS=self.bus.address, NO_AT_BRIDGE=None)
+        return self.start_shell(scenario, env=env, **kwargs)
+
+    def main_frame(self, shell):
+        app = self.application(shell.pid)
+        return self.pump(lambda: self.find(app, self.pyatspi.ROLE_FRAME), "the window on the bus")[0]
+
+    def assert_keys_reach_the_page(self, key):
+        """A key typed now reaches the page (which reports it), as it does
+        only when the keys are on the page."""
+        def typed_and_reached():
+            self.display.x("xdotool", "key", key)
+            time.sleep(1.0)
+            return key in [r["data"] for r in self.service.reports_of("key")]
+        wait_until(typed_and_reached, what=f"the key {key!r} at the page; it had {self.service.reports_of('key')}")
+
+class Accessibility(ScreenReaderTestCase):
+    def test_names_role_announcement_and_focus(self):
+        name = "invoice-2024-v2.pdf"
+        keys = 'document.addEventListener("keydown", (event) => report("key", event.key));'
+        shell = self.start_read_shell(test_windows.Downloads.scenario([(FILES_ORIGIN, name, "pdf")]) + keys)
+        files = test_windows.AttachmentServer(self.address, test_windows.FILES_PORT,
+                                              os.path.join(self.root, "certificates"))
+        self.addCleanup(files.stop)
+        window = shell.window()
+        self.service.wait_report("loaded")
+        frame = self.main_frame(shell)
+
+        # The notice bar, hidden: a notification in the shell's words, with
+        # named buttons (GTK's own names it "Information" and its close button
+        # not at all).
+        notices = self.find(frame, self.pyatspi.ROLE_NOTIFICATION)
+        self.assertEqual([n.name for n in notices], [NOTICE_NAME])
+        buttons = {b.name for b in self.find(notices[0], self.pyatspi.ROLE_PUSH_BUTTON)}
+        self.assertEqual(buttons, {OPEN_FOLDER, NOTICE_CLOSE})
+
+        # A file with a Latin name is saved: the notice is announced as it shows.
+        self.events.clear()
+        self.display.activate(window)
+        self.service.release("next-0")
+        folder = os.path.join(self.home, "Downloads")
+        wait_until(lambda: os.path.isfile(os.path.join(folder, name)), what="the download")
+        announced = self.pump(
+            lambda: [e for e in self.events if e.get("shown") and e.get("pid") == shell.pid
+                     and e.get("role") == self.pyatspi.ROLE_NOTIFICATION],
+            f"the notice announced; events: {self.events}")
+        self.assertEqual(announced[0]["name"], NOTICE_NAME)
+        self.assertIn(ISOLATE_START + name + ISOLATE_END, announced[0]["description"])
+        self.assertTrue(announced[0]["description"].startswith("پروندهٔ "), announced[0]["description"])
+        label = [node.name for node in self.find(notices[0], self.pyatspi.ROLE_LABEL)]
+        self.assertEqual(label, [announced[0]["description"]])
+        time.sleep(1.0)
+        self.display.screenshot(self.output_path("notice-latin-name.png"))
+
+        # Closed by the user's click on its close button: the keys go back to the page.
+        close = self.find(notices[0], self.pyatspi.ROLE_PUSH_BUTTON, NOTICE_CLOSE)[0]
+        extents = close.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        self.display.x("xdotool", "mousemove", str(extents.x + extents.width // 2),
+                       str(extents.y + extents.height // 2), "click", "1")
+        self.pump(lambda: not notices[0].getState().contains(self.pyatspi.STATE_SHOWING),
+                  "the notice closed")
+        self.assert_keys_reach_the_page("k")
+
+        # The find bar: its field and buttons in the shell's words; Escape
+        # closes it and the keys go back to the page.
+        self.display.x("xdotool", "key", "ctrl+f")
+        # GTK exposes a search field as text.
+        entry = self.pump(lambda: [n for n in self.widgets(frame)
+                                   if n.getRole() in (self.pyatspi.ROLE_ENTRY, self.pyatspi.ROLE_TEXT)
+                                   and n.getState().contains(self.pyatspi.STATE_SHOWING)],
+                          "the find field shown")[0]
+        self.assertEqual(entry.name, FIND_FIELD)
+        # The keys are in the field.
+        self.display.x("xdotool", "type", "invoice")
+        text = entry.queryText()
+        self.pump(lambda: text.getText(0, -1) == "invoice", "the typed text in the find field")
+        row = entry.parent
+        self.assertEqual([b.name for b in self.find(row, self.pyatspi.ROLE_PUSH_BUTTON)], list(FIND_BUTTONS))
+        self.display.x("xdotool", "key", "Escape")
+        self.pump(lambda: not entry.getState().contains(self.pyatspi.STATE_SHOWING), "the find bar closed")
+        self.assert_keys_reach_the_page("j")
+
+        # No widget of the shell's is left without a name.
+        unnamed = [node.getRoleName() for node in self.widgets(frame)
+                   if node.getRole() in (self.pyatspi.ROLE_PUSH_BUTTON, self.pyatspi.ROLE_ENTRY,
+                                         self.pyatspi.ROLE_TEXT, self.pyatspi.ROLE_NOTIFICATION)
+                   and not node.name]
+        self.assertEqual(unnamed, [])
+
+
+class DataFolder(ScreenReaderTestCase):
+    """A data folder that cannot be written: the window opens and says once,
+    in the shell's words, that nothing will be kept: on its notice bar and on
+    standard error."""
+
+    def assert_told(self, shell, folder):
+        window = shell.window()
+        self.service.wait_report("loaded")
+        profile = os.path.join(folder, "ir.corvane.velmora", "webview-profile")
+        lines = wait_until(lambda: [l for l in shell.stderr_text().splitlines() if NOT_KEPT in l],
+                           what="the line on standard error")
+        self.assertEqual(len(lines), 1, shell.stderr_text())
+        self.assertIn(ISOLATE_START + profile + ISOLATE_END, lines[0])
+        frame = self.main_frame(shell)
+        shown = self.pump(lambda: [n for n in self.find(frame, self.pyatspi.ROLE_NOTIFICATION)
+                                   if n.getState().contains(self.pyatspi.STATE_SHOWING)],
+                          "the notice bar shown")
+        self.assertEqual(shown[0].description, lines[0])
+        return window
+
+    def test_a_read_only_data_folder_opens_the_window_and_says_nothing_is_kept(self):
+        # A read-only mount refuses the superuser too; it is the shell's own
+        # mount namespace's, so the machine never sees it.
+        data_home = os.path.join(self.root, "read-only-data")
+        os.makedirs(data_home)
+        shell = self.start_read_shell(env={"XDG_DATA_HOME": data_home}, read_only=data_home)
+        window = self.assert_told(shell, data_home)
+        time.sleep(1.0)
+        picture = self.display.screenshot(self.output_path("data-folder-not-kept.png"))
+        self.assertTrue(os.path.getsize(picture) > 0)
+        self.assertEqual(os.listdir(data_home), [])
+        self.display.close(window)
+        self.assertEqual(shell.wait_exit(), 0)
+
+    def test_a_data_folder_under_a_file_opens_the_window_and_says_nothing_is_kept(self):
+        blocker = os.path.join(self.root, "a-file")
+        with open(blocker, "w") as file:
+            file.write("not a folder")
+        data_home = os.path.join(blocker, "share")
+        shell = self.start_read_shell(env={"XDG_DATA_HOME": data_home})
+        window = self.assert_told(shell, data_home)
+        self.display.close(window)
+        self.assertEqual(shell.wait_exit(), 0)
+
+
+def debian_python():
+    """pyatspi and the GObject bindings under it are Debian's packages, built
+    for Debian's own Python: run there when this one lacks them."""
+    try:
+        import pyatspi  # noqa: F401
+    except ImportError:
+        system = "/usr/bin/python3"
+        if os.path.realpath(sys.executable) != os.path.realpath(system) and os.path.exists(system):
+            os.execv(system, [system, *sys.argv])
+
+
+if __name__ == "__main__":
+    debian_python()
+    main()
