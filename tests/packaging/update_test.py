@@ -67,6 +67,12 @@ class Service:
                 if body is None:
                     self.send_error(404)
                     return
+                if isinstance(body, tuple):  # ("redirect", location)
+                    self.send_response(302)
+                    self.send_header("Location", body[1])
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
                 self.send_response(200)
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
@@ -89,7 +95,7 @@ class Service:
 
 
 def make_tls_files(folder, hosts):
-    """A throwaway CA and a server certificate for `hosts`."""
+    """A throwaway CA and a server certificate of it for `hosts`."""
     os.makedirs(folder, exist_ok=True)
 
     def openssl(*arguments):
@@ -114,11 +120,14 @@ def enter_namespace(work, feed_host):
     is the system's only root."""
     address = f"127.{31 + os.getpid() % 200}.{os.getpid() % 250 + 1}.7"
     ca, certificate, key = make_tls_files(os.path.join(work, "tls"), [feed_host, OTHER_HOST])
+    # The same names from a CA that the system does not trust.
+    _, untrusted_certificate, untrusted_key = make_tls_files(os.path.join(work, "tls-untrusted"), [feed_host])
     hosts = os.path.join(work, "hosts")
     with open(hosts, "w") as f:
         f.write(f"127.0.0.1 localhost\n{address} {feed_host}\n{address} {OTHER_HOST}\n")
     inner = dict(os.environ, **{INSIDE: "1", "VELMORA_UPDATE_ADDRESS": address, "VELMORA_UPDATE_CERT": certificate,
-                                "VELMORA_UPDATE_KEY": key})
+                                "VELMORA_UPDATE_KEY": key, "VELMORA_UPDATE_UNTRUSTED_CERT": untrusted_certificate,
+                                "VELMORA_UPDATE_UNTRUSTED_KEY": untrusted_key})
     script = ('mount --bind "$0" /etc/hosts && mount --bind "$1" /etc/ssl/certs/ca-certificates.crt && '
               'exec "$2" "$3"')
     return subprocess.run(["unshare", "-m", "--propagation", "private", "--", "/bin/sh", "-c", script,
@@ -269,13 +278,37 @@ def main_inside():
                            ("feed without a hash", json.dumps({"version": NEW_VERSION, "url": setup_url}).encode())):
             refused_row(name, text, good, "refused: the feed", False)
 
+        refused_row("a redirect to another host",
+                    feed_bytes(NEW_VERSION, setup_url, good_hash), ("redirect", f"https://{OTHER_HOST}/setup.exe"),
+                    "status 302", True)
+        padded = json.dumps({"version": NEW_VERSION, "url": setup_url, "sha256": good_hash,
+                             "notes": "x" * (64 * 1024)}).encode()
+        refused_row("a feed larger than 64 KiB", padded, good, "larger than 65536 bytes", False)
+
+        def unread_feed_row(name, reason):
+            before = len(box.log_lines())
+            if os.path.exists(box.last_check):
+                os.remove(box.last_check)
+            service.requests.clear()
+            status = box.run(box.exe, until=lambda: len(box.log_lines()) > before)
+            lines = box.log_lines()[before:]
+            check(status == 0, f"{name}: exits 0 (got {status})")
+            check(len(lines) == 1 and "the feed could not be read" in lines[0] and reason in lines[0],
+                  f"{name}: logged ({lines})")
+            check(service.requests == [], f"{name}: nothing was asked of the service ({service.requests})")
+            check(not os.path.exists(box.downloaded), f"{name}: no downloaded file")
+
         service.stop()
-        before = len(box.log_lines())
-        os.remove(box.last_check)
-        status = box.run(box.exe, until=lambda: len(box.log_lines()) > before)
-        lines = box.log_lines()[before:]
-        check(status == 0, f"feed unreachable: exits 0 (got {status})")
-        check(len(lines) == 1 and "the feed could not be read" in lines[0], f"feed unreachable: logged ({lines})")
+        unread_feed_row("feed unreachable", "error 12029")  # ERROR_WINHTTP_CANNOT_CONNECT
+        trusted = (service.certificate, service.key)
+        service.certificate, service.key = env("VELMORA_UPDATE_UNTRUSTED_CERT"), env("VELMORA_UPDATE_UNTRUSTED_KEY")
+        service.files[feed_url.path] = feed_bytes(NEW_VERSION, setup_url, good_hash)
+        service.start()
+        # Windows says ERROR_WINHTTP_SECURE_FAILURE (12175); Wine ends the
+        # handshake itself, ERROR_WINHTTP_SECURE_CHANNEL_ERROR (12157).
+        unread_feed_row("a certificate the system does not trust", "error 121")
+        service.stop()
+        service.certificate, service.key = trusted
         service.start()
 
         service.files.clear()
@@ -295,7 +328,21 @@ def main_inside():
         # The happy path: verified while the window is open, installed once it closed.
         service.requests.clear()
         before = len(box.log_lines())
-        status = box.run(box.exe, until=lambda: any("verified" in line for line in box.log_lines()[before:]))
+        held = {}
+
+        def verified_and_held():
+            if not any("verified" in line for line in box.log_lines()[before:]):
+                return False
+            # Held from its verification until it starts: neither deleted nor
+            # changed by another program of the user's.
+            windows_file = prefix.windows(box.downloaded)
+            prefix.wine("cmd", "/c", "del", "/f", windows_file)
+            prefix.wine("cmd", "/c", f"echo changed>>{windows_file}")
+            held["kept"] = os.path.exists(box.downloaded) and read(box.downloaded) == good
+            return True
+
+        status = box.run(box.exe, until=verified_and_held)
+        check(held.get("kept"), "happy path: the verified setup can be neither deleted nor changed before it starts")
         check(status == 0, f"happy path: the program exits 0 on close (got {status})")
         paths = [path for _, path in service.requests]
         check(paths == [feed_url.path, SETUP_PATH], f"happy path: the feed, then the setup ({paths})")
