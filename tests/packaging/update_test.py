@@ -285,7 +285,7 @@ def main_inside():
                              "notes": "x" * (64 * 1024)}).encode()
         refused_row("a feed larger than 64 KiB", padded, good, "larger than 65536 bytes", False)
 
-        def unread_feed_row(name, reason):
+        def unread_feed_row(name, *reasons):
             before = len(box.log_lines())
             if os.path.exists(box.last_check):
                 os.remove(box.last_check)
@@ -293,20 +293,21 @@ def main_inside():
             status = box.run(box.exe, until=lambda: len(box.log_lines()) > before)
             lines = box.log_lines()[before:]
             check(status == 0, f"{name}: exits 0 (got {status})")
-            check(len(lines) == 1 and "the feed could not be read" in lines[0] and reason in lines[0],
+            check(len(lines) == 1 and "the feed could not be read" in lines[0] and
+                  any(f"(error {reason})" in lines[0] for reason in reasons),
                   f"{name}: logged ({lines})")
             check(service.requests == [], f"{name}: nothing was asked of the service ({service.requests})")
             check(not os.path.exists(box.downloaded), f"{name}: no downloaded file")
 
         service.stop()
-        unread_feed_row("feed unreachable", "error 12029")  # ERROR_WINHTTP_CANNOT_CONNECT
+        unread_feed_row("feed unreachable", 12029)  # ERROR_WINHTTP_CANNOT_CONNECT
         trusted = (service.certificate, service.key)
         service.certificate, service.key = env("VELMORA_UPDATE_UNTRUSTED_CERT"), env("VELMORA_UPDATE_UNTRUSTED_KEY")
         service.files[feed_url.path] = feed_bytes(NEW_VERSION, setup_url, good_hash)
         service.start()
         # Windows says ERROR_WINHTTP_SECURE_FAILURE (12175); Wine ends the
         # handshake itself, ERROR_WINHTTP_SECURE_CHANNEL_ERROR (12157).
-        unread_feed_row("a certificate the system does not trust", "error 121")
+        unread_feed_row("a certificate the system does not trust", 12175, 12157)
         service.stop()
         service.certificate, service.key = trusted
         service.start()

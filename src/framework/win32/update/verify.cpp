@@ -6,30 +6,55 @@
 #include <cstdio>
 
 #include "framework/win32/authenticode.h"
+#include "framework/win32/system_library.h"
 
 namespace velmora::framework::update {
 namespace {
 
+struct HashAndVersionFunctions {
+  VELMORA_SYSTEM_FUNCTION(L"bcrypt.dll", BCryptOpenAlgorithmProvider);
+  VELMORA_SYSTEM_FUNCTION(L"bcrypt.dll", BCryptCreateHash);
+  VELMORA_SYSTEM_FUNCTION(L"bcrypt.dll", BCryptHashData);
+  VELMORA_SYSTEM_FUNCTION(L"bcrypt.dll", BCryptFinishHash);
+  VELMORA_SYSTEM_FUNCTION(L"bcrypt.dll", BCryptDestroyHash);
+  VELMORA_SYSTEM_FUNCTION(L"bcrypt.dll", BCryptCloseAlgorithmProvider);
+  VELMORA_SYSTEM_FUNCTION(L"version.dll", GetFileVersionInfoSizeW);
+  VELMORA_SYSTEM_FUNCTION(L"version.dll", GetFileVersionInfoW);
+  VELMORA_SYSTEM_FUNCTION(L"version.dll", VerQueryValueW);
+  bool complete() const {
+    return BCryptOpenAlgorithmProvider && BCryptCreateHash && BCryptHashData && BCryptFinishHash &&
+           BCryptDestroyHash && BCryptCloseAlgorithmProvider && GetFileVersionInfoSizeW && GetFileVersionInfoW &&
+           VerQueryValueW;
+  }
+};
+
+// The functions, or null when the system lacks one.
+const HashAndVersionFunctions* Api() {
+  static const HashAndVersionFunctions functions;
+  return functions.complete() ? &functions : nullptr;
+}
+
 std::optional<std::array<std::uint8_t, 32>> Sha256(HANDLE file) {
-  if (!SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return std::nullopt;
+  const HashAndVersionFunctions* api = Api();
+  if (api == nullptr || !SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return std::nullopt;
   BCRYPT_ALG_HANDLE algorithm = nullptr;
-  if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) < 0) return std::nullopt;
+  if (api->BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) < 0) return std::nullopt;
   BCRYPT_HASH_HANDLE hash = nullptr;
   std::optional<std::array<std::uint8_t, 32>> digest;
-  if (BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) >= 0) {
+  if (api->BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) >= 0) {
     std::vector<UCHAR> buffer(64 * 1024);
     bool good = true;
     while (good) {
       DWORD read = 0;
       if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) good = false;
       else if (read == 0) break;
-      else good = BCryptHashData(hash, buffer.data(), read, 0) >= 0;
+      else good = api->BCryptHashData(hash, buffer.data(), read, 0) >= 0;
     }
     std::array<std::uint8_t, 32> value{};
-    if (good && BCryptFinishHash(hash, value.data(), static_cast<ULONG>(value.size()), 0) >= 0) digest = value;
-    BCryptDestroyHash(hash);
+    if (good && api->BCryptFinishHash(hash, value.data(), static_cast<ULONG>(value.size()), 0) >= 0) digest = value;
+    api->BCryptDestroyHash(hash);
   }
-  BCryptCloseAlgorithmProvider(algorithm, 0);
+  api->BCryptCloseAlgorithmProvider(algorithm, 0);
   return digest;
 }
 
@@ -42,14 +67,16 @@ std::string Hex(LONG code) {
 }  // namespace
 
 std::optional<Version> FileVersion(const wchar_t* path) {
+  const HashAndVersionFunctions* api = Api();
+  if (api == nullptr) return std::nullopt;
   DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+  const DWORD size = api->GetFileVersionInfoSizeW(path, &ignored);
   if (size == 0) return std::nullopt;
   std::vector<BYTE> data(size);
-  if (!GetFileVersionInfoW(path, 0, size, data.data())) return std::nullopt;
+  if (!api->GetFileVersionInfoW(path, 0, size, data.data())) return std::nullopt;
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
-  if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || fixed == nullptr ||
+  if (!api->VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || fixed == nullptr ||
       length < sizeof(VS_FIXEDFILEINFO) || fixed->dwSignature != 0xFEEF04BD) {
     return std::nullopt;
   }
