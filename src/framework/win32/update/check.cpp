@@ -143,14 +143,14 @@ void Check(const CheckInput& input) {
   // No check at all (no file, no request) for an unsigned program or a copy
   // outside the recorded install location.
   if (!RunsFromInstallLocation(own_path, input.uninstall_key)) return;
+  // A setup left by an earlier run (started, or cut short) goes.
+  DeleteFileW((input.folder / kSetupFile).c_str());
+  if (CheckedToday(input.folder)) return;
   const std::optional<RunningProgram> running = SignedRunningProgram(own_path);
   if (!running) return;
 
   std::error_code ignored;
   std::filesystem::create_directories(input.folder, ignored);
-  // A setup left by an earlier run (started, or cut short) goes.
-  DeleteFileW((input.folder / kSetupFile).c_str());
-  if (CheckedToday(input.folder)) return;
   RecordCheck(input.folder);
 
   const std::optional<url::Url> feed_address = url::Parse(input.feed);
