@@ -31,7 +31,7 @@ add_executable(velmora_signer_check WIN32 ${PROJECT_SOURCE_DIR}/packaging/window
 set_target_properties(velmora_signer_check PROPERTIES OUTPUT_NAME signer-check
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
 target_link_options(velmora_signer_check PRIVATE ${VELMORA_UNICODE_ENTRY})
-target_link_libraries(velmora_signer_check PRIVATE wintrust crypt32 shell32)
+target_link_libraries(velmora_signer_check PRIVATE velmora_authenticode shell32)
 
 if(VELMORA_RELEASE_SIGNER)
   velmora_sign_after_build(velmora_signer_check ${VELMORA_RELEASE_SIGNER})

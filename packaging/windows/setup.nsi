@@ -135,14 +135,20 @@ LangString DeleteProfile ${LANG_FARSI} "اطلاعات ورود به حساب، 
   Delete "$DESKTOP\${SHORTCUT_FA}"
 !macroend
 
+; 1 when the program's updater started the setup (/UPDATE).
+Var StartedByUpdater
+
 ; Waits until the installed program is not running: a running program's file
 ; cannot be opened for writing. Interactive: asks the user to close it;
-; silent: ends with EXIT_PROGRAM_RUNNING, before anything is changed.
+; silent: ends with EXIT_PROGRAM_RUNNING, before anything is changed. A
+; setup that the program's updater started on its way out (/UPDATE) first
+; gives the program up to 30 s to end.
 !macro WAIT_FOR_PROGRAM_CLOSED un
 Function ${un}WaitForProgramClosed
   ${IfNot} ${FileExists} "$INSTDIR\${PROGRAM_FILE}"
     Return
   ${EndIf}
+  StrCpy $R9 0
   retry:
   ClearErrors
   FileOpen $0 "$INSTDIR\${PROGRAM_FILE}" a
@@ -151,6 +157,12 @@ Function ${un}WaitForProgramClosed
     Return
   ${EndIf}
   ${If} ${Silent}
+    ${If} $StartedByUpdater == 1
+    ${AndIf} $R9 < 60
+      IntOp $R9 $R9 + 1
+      Sleep 500
+      Goto retry
+    ${EndIf}
     SetErrorLevel ${EXIT_PROGRAM_RUNNING}
     Quit
   ${EndIf}
@@ -239,6 +251,12 @@ Function InstallWebView2Runtime
 FunctionEnd
 
 Function .onInit
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/UPDATE" $1
+  ${IfNot} ${Errors}
+    StrCpy $StartedByUpdater 1
+  ${EndIf}
   Call WaitForProgramClosed
 FunctionEnd
 
@@ -289,6 +307,8 @@ Section "-un.Program"
   RMDir "$INSTDIR"
   !insertmacro DELETE_SHORTCUTS
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ; The updater's own files (its log, the day of its last check).
+  RMDir /r "$LOCALAPPDATA\${APP_ID}\update"
 SectionEnd
 
 ; Off by default: the web profile (sign-in, cookies, storage) stays for a

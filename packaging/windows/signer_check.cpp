@@ -12,11 +12,10 @@
 // A GUI-subsystem program, so that the setup shows no console window.
 #include <windows.h>
 #include <shellapi.h>
-#include <softpub.h>
-#include <wincrypt.h>
-#include <wintrust.h>
 
 #include <string>
+
+#include "framework/win32/authenticode.h"
 
 namespace {
 
@@ -40,58 +39,17 @@ void Report(LONG trust_result, const std::wstring& signer) {
   WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-// The signer certificate's common name ("" when it has none).
-std::wstring CommonName(PCCERT_CONTEXT certificate) {
-  auto* oid = const_cast<char*>(szOID_COMMON_NAME);
-  const DWORD size = CertGetNameStringW(certificate, CERT_NAME_ATTR_TYPE, 0, oid, nullptr, 0);
-  if (size <= 1) return {};
-  std::wstring name(size, L'\0');
-  CertGetNameStringW(certificate, CERT_NAME_ATTR_TYPE, 0, oid, name.data(), size);
-  name.resize(size - 1);
-  return name;
-}
-
 int Check(const wchar_t* expected_signer, const wchar_t* path) {
   // Held open without write sharing, so the file cannot change while it is checked.
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return kExitUnreadable;
-
-  WINTRUST_FILE_INFO file_info{};
-  file_info.cbStruct = sizeof(file_info);
-  file_info.pcwszFilePath = path;
-  file_info.hFile = file;
-  WINTRUST_DATA trust{};
-  trust.cbStruct = sizeof(trust);
-  trust.dwUIChoice = WTD_UI_NONE;
-  trust.fdwRevocationChecks = WTD_REVOKE_WHOLECHAIN;
-  trust.dwUnionChoice = WTD_CHOICE_FILE;
-  trust.pFile = &file_info;
-  trust.dwStateAction = WTD_STATEACTION_VERIFY;
-  trust.dwProvFlags = WTD_REVOCATION_CHECK_CHAIN;
-  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-  auto* no_user_interface = static_cast<HWND>(INVALID_HANDLE_VALUE);
-  const LONG trusted = WinVerifyTrust(no_user_interface, &action, &trust);
-
-  int result = kExitNotTrusted;
-  std::wstring signer_name;
-  if (trusted == ERROR_SUCCESS) {
-    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(trust.hWVTStateData);
-    CRYPT_PROVIDER_SGNR* signer =
-        provider != nullptr ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
-    CRYPT_PROVIDER_CERT* leaf = signer != nullptr ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
-    if (leaf == nullptr || leaf->pCert == nullptr) {
-      result = kExitNoSignerCertificate;
-    } else {
-      signer_name = CommonName(leaf->pCert);
-      result = signer_name == expected_signer ? 0 : kExitOtherSigner;
-    }
-  }
-  Report(trusted, signer_name);
-  trust.dwStateAction = WTD_STATEACTION_CLOSE;
-  WinVerifyTrust(no_user_interface, &action, &trust);
+  const velmora::framework::win32::Signature signature = velmora::framework::win32::CheckSignature(file, path);
   CloseHandle(file);
-  return result;
+  Report(signature.trust, signature.signer_name);
+  if (signature.trust != ERROR_SUCCESS) return kExitNotTrusted;
+  if (!signature.trusted()) return kExitNoSignerCertificate;
+  return signature.signer_name == expected_signer ? 0 : kExitOtherSigner;
 }
 
 }  // namespace

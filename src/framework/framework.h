@@ -173,6 +173,10 @@ struct WebViewWindowDescription {
   NavigationCallback on_navigation;
   NewWindowCallback on_new_window;
   DocumentTitleCallback on_document_title;
+  // Where a newer version of the program is announced (https, on the start
+  // page's host). Where the program updates itself (Windows), it is checked
+  // at most once a day, in the background, once the start page has loaded.
+  std::optional<url::Url> update_feed;
 };
 
 // Creates the native window and its web view and starts loading.

@@ -11,6 +11,7 @@
 namespace velmora {
 
 std::string_view StartUrl() noexcept { return VELMORA_START_URL; }
+std::string_view UpdateFeedUrl() noexcept { return VELMORA_UPDATE_FEED_URL; }
 
 framework::SetupStep SetupStep(SignInHandoffFlag flag) {
   return [flag = std::move(flag)](framework::App& app) mutable -> framework::Status {
@@ -39,6 +40,7 @@ framework::SetupStep SetupStep(SignInHandoffFlag flag) {
         .on_navigation = NavigationHandler(share, framework::OpenExternal),
         .on_new_window = NewWindowHandler(share, framework::OpenExternal),
         .on_document_title = DocumentTitleHandler(),
+        .update_feed = url::Parse(UpdateFeedUrl()),
     };
     // The framework owns the window from here on; other code finds it by its
     // label "main".

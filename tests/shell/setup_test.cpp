@@ -25,6 +25,11 @@ TEST_F(SetupTest, OpensTheMainWindowOnTheStartPage) {
   EXPECT_EQ(main.start_url.scheme(), "https");
   EXPECT_EQ(main.start_url.pathname(), "/index.html");
   EXPECT_FALSE(main.start_url.has_query() || main.start_url.has_fragment());
+  // The update feed: https, on the start page's host (Windows reads it).
+  ASSERT_TRUE(main.update_feed);
+  EXPECT_EQ(main.update_feed->href(), VELMORA_TEST_UPDATE_FEED_URL);
+  EXPECT_EQ(main.update_feed->scheme(), "https");
+  EXPECT_EQ(main.update_feed->hostname(), main.start_url.hostname());
   EXPECT_EQ(main.title, "\xD9\x88\xD9\x84\xD9\x85\xD9\x88\xD8\xB1\xD8\xA7 | Velmora");
   EXPECT_EQ(main.inner_size.width, 1360);
   EXPECT_EQ(main.inner_size.height, 900);

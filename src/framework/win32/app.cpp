@@ -10,6 +10,7 @@
 #include "framework/win32/app.h"
 #include "framework/win32/icon.h"
 #include "framework/win32/text.h"
+#include "framework/win32/update/update.h"
 
 namespace velmora::framework {
 namespace {
@@ -99,6 +100,8 @@ RunEnd BuildAndRun(AppBuilder builder, AppContext context) {
   CoUninitialize();
   if (app.setup_error) return SetupFailed{std::move(*app.setup_error)};
   if (app.runtime_error) return BuildFailed{std::move(*app.runtime_error)};
+  // The user closed the window: a verified update installs now.
+  win32::StartVerifiedUpdate();
   return Closed{};
 }
 

@@ -23,6 +23,7 @@ struct EngineEvents {
   NewWindowCallback on_new_window;
   std::function<void(std::string title)> on_document_title;
   std::function<void(bool gained)> on_focus;  // the web view got or lost the focus
+  std::function<void()> on_page_loaded;       // the main frame's document loaded
   // The engine failed for good after CreateEngine succeeded (it could not
   // start, or its browser process died and the web view could not be made
   // again): the application ends with this error.

@@ -10,6 +10,7 @@
 #include "framework/win32/app.h"
 #include "framework/win32/engine.h"
 #include "framework/win32/text.h"
+#include "framework/win32/update/update.h"
 
 namespace velmora::framework {
 namespace {
@@ -219,6 +220,11 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   // The engine reports from its own notifications; the report reaches the
   // handlers through the loop.
   events.on_focus = [handle](bool gained) { PostFocus(handle, gained); };
+  if (description.update_feed) {
+    events.on_page_loaded = [&app, feed = *description.update_feed, start = description.start_url] {
+      win32::StartUpdateCheck(app, feed, start);
+    };
+  }
   // Ends the loop at once rather than leave a window without a page; the
   // windows are destroyed when the loop has ended.
   events.on_failure = [&app](std::string error) {

@@ -32,14 +32,24 @@ if(NOT TARGET velmora_icon)
   add_custom_target(velmora_icon DEPENDS ${VELMORA_ICON_FILE})
 endif()
 
+# The version resource's numbers come from the shell's configuration, the
+# one source of the version (the updater compares them with a setup's).
+include(${PROJECT_SOURCE_DIR}/cmake/package_identity.cmake)
+string(REPLACE "." "," _velmora_version_commas "${VELMORA_VERSION_QUAD}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/velmora-version/velmora-version.h CONTENT
+"// Generated from the shell's configuration (cmake/package_identity.cmake).
+#define VELMORA_VERSION_COMMAS ${_velmora_version_commas}
+#define VELMORA_VERSION_TEXT \"${VELMORA_VERSION}\"
+")
+
 # Compiles the resources into `target` (from any folder of the project).
 function(velmora_windows_resources target)
   set(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   set(rc ${dir}/velmora-desktop.rc)
   target_sources(${target} PRIVATE ${rc})
   set_source_files_properties(${rc} PROPERTIES
-    INCLUDE_DIRECTORIES "${dir};${CMAKE_BINARY_DIR}/velmora-icon"
-    OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/velmora-icon/velmora.ico;${dir}/velmora-desktop.manifest")
+    INCLUDE_DIRECTORIES "${dir};${CMAKE_BINARY_DIR}/velmora-icon;${CMAKE_BINARY_DIR}/velmora-version"
+    OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/velmora-icon/velmora.ico;${dir}/velmora-desktop.manifest;${CMAKE_BINARY_DIR}/velmora-version/velmora-version.h")
   add_dependencies(${target} velmora_icon)
 endfunction()
 

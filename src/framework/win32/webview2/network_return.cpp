@@ -137,6 +137,8 @@ HRESULT OnNavigationCompleted(const WeakCore& weak, ICoreWebView2NavigationCompl
     watch.offline = false;
     watch.next_retry = kFirstRetry;
     CancelRetry(watch);
+    // The window layer hears of every page loaded (its updater waits for the first).
+    if (core->events.on_page_loaded) core->events.on_page_loaded();
   } else if (SUCCEEDED(args->get_WebErrorStatus(&status)) && IsWantOfNetwork(status)) {
     watch.offline = true;
     ScheduleRetry(*core, weak);

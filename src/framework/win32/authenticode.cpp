@@ -1,0 +1,89 @@
+#include "framework/win32/authenticode.h"
+
+#include <softpub.h>
+#include <wincrypt.h>
+#include <wintrust.h>
+
+#include "framework/win32/system_library.h"
+
+namespace velmora::framework::win32 {
+namespace {
+
+struct TrustFunctions {
+  VELMORA_SYSTEM_FUNCTION(L"wintrust.dll", WinVerifyTrust);
+  VELMORA_SYSTEM_FUNCTION(L"wintrust.dll", WTHelperProvDataFromStateData);
+  VELMORA_SYSTEM_FUNCTION(L"wintrust.dll", WTHelperGetProvSignerFromChain);
+  VELMORA_SYSTEM_FUNCTION(L"wintrust.dll", WTHelperGetProvCertFromChain);
+  VELMORA_SYSTEM_FUNCTION(L"crypt32.dll", CertGetNameStringW);
+  VELMORA_SYSTEM_FUNCTION(L"crypt32.dll", CertCompareCertificateName);
+  bool complete() const {
+    return WinVerifyTrust && WTHelperProvDataFromStateData && WTHelperGetProvSignerFromChain &&
+           WTHelperGetProvCertFromChain && CertGetNameStringW && CertCompareCertificateName;
+  }
+};
+
+// The functions, or null when the system lacks one.
+const TrustFunctions* Trust() {
+  static const TrustFunctions functions;
+  return functions.complete() ? &functions : nullptr;
+}
+
+// The certificate's common name ("" when it has none).
+std::wstring CommonName(const TrustFunctions& api, PCCERT_CONTEXT certificate) {
+  auto* oid = const_cast<char*>(szOID_COMMON_NAME);
+  const DWORD size = api.CertGetNameStringW(certificate, CERT_NAME_ATTR_TYPE, 0, oid, nullptr, 0);
+  if (size <= 1) return {};
+  std::wstring name(size, L'\0');
+  api.CertGetNameStringW(certificate, CERT_NAME_ATTR_TYPE, 0, oid, name.data(), size);
+  name.resize(size - 1);
+  return name;
+}
+
+}  // namespace
+
+Signature CheckSignature(HANDLE file, const wchar_t* path) {
+  Signature signature;
+  signature.trust = static_cast<LONG>(TRUST_E_PROVIDER_UNKNOWN);
+  const TrustFunctions* api = Trust();
+  if (api == nullptr) return signature;
+  WINTRUST_FILE_INFO file_info{};
+  file_info.cbStruct = sizeof(file_info);
+  file_info.pcwszFilePath = path;
+  file_info.hFile = file;
+  WINTRUST_DATA trust{};
+  trust.cbStruct = sizeof(trust);
+  trust.dwUIChoice = WTD_UI_NONE;
+  trust.fdwRevocationChecks = WTD_REVOKE_WHOLECHAIN;
+  trust.dwUnionChoice = WTD_CHOICE_FILE;
+  trust.pFile = &file_info;
+  trust.dwStateAction = WTD_STATEACTION_VERIFY;
+  trust.dwProvFlags = WTD_REVOCATION_CHECK_CHAIN;
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  auto* no_user_interface = static_cast<HWND>(INVALID_HANDLE_VALUE);
+
+  signature.trust = api->WinVerifyTrust(no_user_interface, &action, &trust);
+  if (signature.trust == ERROR_SUCCESS) {
+    CRYPT_PROVIDER_DATA* provider = api->WTHelperProvDataFromStateData(trust.hWVTStateData);
+    CRYPT_PROVIDER_SGNR* signer =
+        provider != nullptr ? api->WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+    CRYPT_PROVIDER_CERT* leaf = signer != nullptr ? api->WTHelperGetProvCertFromChain(signer, 0) : nullptr;
+    if (leaf != nullptr && leaf->pCert != nullptr && leaf->pCert->pCertInfo != nullptr) {
+      signature.signer_name = CommonName(*api, leaf->pCert);
+      const CERT_NAME_BLOB& subject = leaf->pCert->pCertInfo->Subject;
+      signature.signer_subject.assign(subject.pbData, subject.pbData + subject.cbData);
+    }
+  }
+  trust.dwStateAction = WTD_STATEACTION_CLOSE;
+  api->WinVerifyTrust(no_user_interface, &action, &trust);
+  return signature;
+}
+
+bool SameSigner(const std::vector<BYTE>& a, const std::vector<BYTE>& b) {
+  const TrustFunctions* api = Trust();
+  if (api == nullptr || a.empty() || b.empty()) return false;
+  CERT_NAME_BLOB first{static_cast<DWORD>(a.size()), const_cast<BYTE*>(a.data())};
+  CERT_NAME_BLOB second{static_cast<DWORD>(b.size()), const_cast<BYTE*>(b.data())};
+  return api->CertCompareCertificateName(X509_ASN_ENCODING, &first, &second) != FALSE;
+}
+
+}  // namespace velmora::framework::win32

@@ -1,0 +1,79 @@
+#include "framework/win32/update/apply.h"
+
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "framework/win32/update/state.h"
+#include "framework/win32/update/update.h"
+
+namespace velmora::framework::update {
+namespace {
+
+// Never destroyed: the check's thread may still run while the process ends.
+std::mutex& Lock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+std::optional<VerifiedSetup>& Held() {
+  static auto* held = new std::optional<VerifiedSetup>;
+  return *held;
+}
+
+bool StartDetached(const VerifiedSetup& setup, DWORD flags) {
+  // The path is the updater's own file name in the data folder, quoted; the
+  // arguments are silent mode and the setup's wait for this program to end.
+  std::wstring command = L"\"" + setup.path + L"\" /S /UPDATE";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(setup.path.c_str(), command.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                      setup.folder.c_str(), &startup, &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+}  // namespace
+
+void HoldVerifiedSetup(VerifiedSetup setup) {
+  std::lock_guard guard(Lock());
+  if (Held()) {
+    CloseHandle(Held()->file);
+  }
+  Held() = std::move(setup);
+}
+
+}  // namespace velmora::framework::update
+
+namespace velmora::framework::win32 {
+
+void StartVerifiedUpdate() {
+  using update::Held;
+  std::optional<update::VerifiedSetup> setup;
+  {
+    std::lock_guard guard(update::Lock());
+    setup = std::move(Held());
+    Held().reset();
+  }
+  if (!setup) return;
+  // Out of any job the program runs in, where the job allows it, so that the
+  // setup outlives the program.
+  constexpr DWORD kDetached = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP;
+  const bool started = update::StartDetached(*setup, kDetached | CREATE_BREAKAWAY_FROM_JOB) ||
+                       update::StartDetached(*setup, kDetached);
+  const DWORD error = GetLastError();
+  // The started setup maps its own file: the hold ends here.
+  CloseHandle(setup->file);
+  if (started) {
+    update::Log(setup->folder, "started the setup of " + setup->version + " silently");
+  } else {
+    update::Log(setup->folder, "the setup of " + setup->version + " could not be started (error " +
+                                   std::to_string(error) + ")");
+    DeleteFileW(setup->path.c_str());
+  }
+}
+
+}  // namespace velmora::framework::win32

@@ -1,0 +1,226 @@
+// The day's check, on a thread of its own: whether this copy may update
+// itself at all, the feed, the download and the verification. Every refusal
+// or failure is one line in the updater's log; a downloaded file that is not
+// verified is deleted.
+#include <windows.h>
+#include <objbase.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "framework/win32/app.h"
+#include "framework/win32/authenticode.h"
+#include "framework/win32/update/apply.h"
+#include "framework/win32/update/download.h"
+#include "framework/win32/update/feed.h"
+#include "framework/win32/update/state.h"
+#include "framework/win32/update/update.h"
+#include "framework/win32/update/verify.h"
+
+namespace velmora::framework {
+namespace update {
+namespace {
+
+constexpr std::uint64_t kFeedLimit = 64 * 1024;
+constexpr std::uint64_t kSetupLimit = 512ull * 1024 * 1024;
+
+struct CheckInput {
+  std::filesystem::path folder;    // the data folder's "update" subfolder
+  std::wstring uninstall_key;      // where the setup recorded the install location
+  std::string feed;                // the feed's address
+  std::string start_host;          // the start page's host
+};
+
+std::wstring OwnPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+// Volume and file index of a file or folder: equal for one object however
+// its path is spelt.
+std::optional<std::pair<DWORD, ULONGLONG>> FileIdentity(const std::wstring& path) {
+  HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(handle, &info) != FALSE;
+  CloseHandle(handle);
+  if (!known) return std::nullopt;
+  return std::pair{info.dwVolumeSerialNumber, (ULONGLONG{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+// Whether the program runs from the folder that the setup recorded as its
+// install location (a copy unpacked anywhere else never updates itself).
+bool RunsFromInstallLocation(const std::wstring& own_path, const std::wstring& uninstall_key) {
+  DWORD size = 0;
+  if (RegGetValueW(HKEY_CURRENT_USER, uninstall_key.c_str(), L"InstallLocation", RRF_RT_REG_SZ, nullptr, nullptr,
+                   &size) != ERROR_SUCCESS ||
+      size < sizeof(wchar_t) * 2) {
+    return false;
+  }
+  std::wstring location(size / sizeof(wchar_t), L'\0');
+  if (RegGetValueW(HKEY_CURRENT_USER, uninstall_key.c_str(), L"InstallLocation", RRF_RT_REG_SZ, nullptr,
+                   location.data(), &size) != ERROR_SUCCESS) {
+    return false;
+  }
+  location.resize(wcsnlen(location.c_str(), location.size()));
+  const std::wstring own_folder = std::filesystem::path(own_path).parent_path().wstring();
+  const auto installed = FileIdentity(location);
+  return installed && installed == FileIdentity(own_folder);
+}
+
+// The running program's signer and version, or nothing when it is unsigned
+// (a developer's build) or Windows does not trust its signature.
+std::optional<RunningProgram> SignedRunningProgram(const std::wstring& own_path) {
+  HANDLE own = CreateFileW(own_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (own == INVALID_HANDLE_VALUE) return std::nullopt;
+  const win32::Signature signature = win32::CheckSignature(own, own_path.c_str());
+  CloseHandle(own);
+  if (!signature.trusted()) return std::nullopt;
+  const std::optional<Version> version = FileVersion(own_path.c_str());
+  if (!version) return std::nullopt;
+  return RunningProgram{signature.signer_subject, *version};
+}
+
+bool SameHost(const url::Url& address, std::string_view host) {
+  return address.scheme() == "https" && address.username().empty() && address.password().empty() &&
+         address.hostname() == host;
+}
+
+// Downloads, verifies and holds the setup; or deletes it and says why not.
+std::optional<std::string> FetchSetup(const CheckInput& input, const Feed& feed, const url::Url& address,
+                                      const RunningProgram& running) {
+  const std::wstring path = (input.folder / kSetupFile).wstring();
+  HANDLE writing = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (writing == INVALID_HANDLE_VALUE) return "the setup could not be stored (error " + std::to_string(GetLastError()) + ")";
+  std::optional<std::string> failed = HttpsGet(address, kSetupLimit, [writing](const char* data, std::size_t size) {
+    DWORD written = 0;
+    return WriteFile(writing, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
+  });
+  CloseHandle(writing);
+  if (failed) {
+    DeleteFileW(path.c_str());
+    return "the setup's download failed: " + *failed;
+  }
+  // From here until it is started the file is open for reading, and no one
+  // may write, rename or delete it; whatever was done to it before is in
+  // the hash.
+  HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (held == INVALID_HANDLE_VALUE) {
+    DeleteFileW(path.c_str());
+    return std::string("the setup could not be opened");
+  }
+  std::optional<std::string> refused = VerifySetup(held, path, feed, running);
+  if (refused) {
+    CloseHandle(held);
+    DeleteFileW(path.c_str());
+    return refused;
+  }
+  HoldVerifiedSetup(VerifiedSetup{held, path, input.folder, VersionText(feed.version)});
+  return std::nullopt;
+}
+
+void Check(const CheckInput& input) {
+  const std::wstring own_path = OwnPath();
+  if (own_path.empty()) return;
+  // No check at all (no file, no request) for an unsigned program or a copy
+  // outside the recorded install location.
+  if (!RunsFromInstallLocation(own_path, input.uninstall_key)) return;
+  // A setup left by an earlier run (started, or cut short) goes.
+  DeleteFileW((input.folder / kSetupFile).c_str());
+  if (CheckedToday(input.folder)) return;
+  const std::optional<RunningProgram> running = SignedRunningProgram(own_path);
+  if (!running) return;
+
+  std::error_code ignored;
+  std::filesystem::create_directories(input.folder, ignored);
+  RecordCheck(input.folder);
+
+  const std::optional<url::Url> feed_address = url::Parse(input.feed);
+  if (!feed_address || !SameHost(*feed_address, input.start_host)) {
+    Log(input.folder, "refused: the feed address is not https on the start page's host");
+    return;
+  }
+  std::string text;
+  if (std::optional<std::string> failed = HttpsGet(*feed_address, kFeedLimit, [&text](const char* data, std::size_t size) {
+        text.append(data, size);
+        return true;
+      })) {
+    Log(input.folder, "the feed could not be read: " + *failed);
+    return;
+  }
+  std::variant<Feed, std::string> parsed = ParseFeed(text);
+  if (auto* reason = std::get_if<std::string>(&parsed)) {
+    Log(input.folder, "refused: " + *reason);
+    return;
+  }
+  const Feed& feed = std::get<Feed>(parsed);
+  if (feed.version <= running->version) {
+    Log(input.folder, "up to date: the feed names " + VersionText(feed.version));
+    return;
+  }
+  const std::optional<url::Url> setup_address = url::Parse(feed.url);
+  if (!setup_address || !SameHost(*setup_address, feed_address->hostname())) {
+    Log(input.folder, "refused: the setup's address is not https on the feed's host");
+    return;
+  }
+  if (std::optional<std::string> refused = FetchSetup(input, feed, *setup_address, *running)) {
+    Log(input.folder, "refused " + VersionText(feed.version) + ": " + *refused);
+    return;
+  }
+  Log(input.folder, "verified " + VersionText(feed.version) + ": its setup runs when the window closes");
+}
+
+DWORD WINAPI CheckThread(void* parameter) {
+  std::unique_ptr<CheckInput> input(static_cast<CheckInput*>(parameter));
+  // Below the window's work in every respect.
+  SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN);
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  Check(*input);
+  if (SUCCEEDED(com)) CoUninitialize();
+  return 0;
+}
+
+}  // namespace
+}  // namespace update
+
+namespace win32 {
+
+void StartUpdateCheck(App& app, const url::Url& feed, const url::Url& start_page) {
+  static std::atomic<bool> started{false};
+  if (started.exchange(true)) return;
+  if (app.context.config == nullptr || app.context.config->app_id.empty()) return;
+  Result<std::filesystem::path> data = LocalDataDirectory(app);
+  if (std::holds_alternative<Error>(data)) return;
+  const std::string_view app_id = app.context.config->app_id;
+  auto input = std::make_unique<update::CheckInput>(update::CheckInput{
+      std::get<std::filesystem::path>(data) / "update",
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + std::wstring(app_id.begin(), app_id.end()),
+      std::string(feed.href()),
+      std::string(start_page.hostname()),
+  });
+  HANDLE thread = CreateThread(nullptr, 0, update::CheckThread, input.get(), 0, nullptr);
+  if (thread == nullptr) return;
+  input.release();
+  CloseHandle(thread);
+}
+
+}  // namespace win32
+}  // namespace velmora::framework

@@ -1,0 +1,22 @@
+// The updater's own files in the data folder's "update" subfolder: the day
+// of the last check, a small log of one line per event, and the downloaded
+// setup. Nothing else of the data folder (the web profile) is touched.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace velmora::framework::update {
+
+inline constexpr wchar_t kLastCheckFile[] = L"last-check";
+inline constexpr wchar_t kLogFile[] = L"update.log";
+inline constexpr wchar_t kSetupFile[] = L"setup.exe";
+
+// Whether a check already ran today (the user's local calendar day).
+bool CheckedToday(const std::filesystem::path& folder);
+// Remembers that a check runs today, before it makes any request.
+void RecordCheck(const std::filesystem::path& folder);
+// Appends "<UTC time> <line>" to the log, which starts over past 64 KiB.
+void Log(const std::filesystem::path& folder, std::string_view line);
+
+}  // namespace velmora::framework::update

@@ -1,0 +1,22 @@
+// The program's update of itself, as the window layer starts it: a check on
+// a background thread once the start page has loaded (at most once a day,
+// only for a signed program run from the folder the setup installed it to),
+// and the start of a verified setup once the window has closed. Nothing of
+// it is ever shown, delays the window or changes the exit status.
+#pragma once
+
+#include "framework/framework.h"
+#include "url/url.h"
+
+namespace velmora::framework::win32 {
+
+// Starts the check once per run (later calls do nothing). `feed` must be
+// https on the start page's host, or the check only logs why it ended.
+void StartUpdateCheck(App& app, const url::Url& feed, const url::Url& start_page);
+
+// After the window closed and the loop ended: starts the setup that the
+// check verified, silently and detached, and lets go of it. Does nothing
+// when no setup is verified (or the check still runs).
+void StartVerifiedUpdate();
+
+}  // namespace velmora::framework::win32

@@ -1,0 +1,392 @@
+"""The Windows program's update of itself, under Wine, against the shipped
+program: this build's release signed with the test publisher's key and
+installed by its signed setup, beside the stand-in engine. A local HTTPS
+service answers for the feed's host on a loopback address of the test's
+own; the host name and the service's CA are seen only inside this test's
+private mount namespace (/etc/hosts and the CA bundle bind-mounted, which
+is where Wine's certificate store reads the system's roots from).
+
+One Wine prefix, one row after another (the program's log line names the
+reason); the happy path last:
+
+  refused rows      the setup is downloaded (or not even that), refused,
+                    deleted; nothing installed; one line in update.log
+  silent rows       no request at all: a second check the same day, an
+                    unsigned program, a copy outside the install location
+  happy path        a newer setup signed by the same publisher is installed
+                    once the window has closed; the next start is the new
+                    version; the web profile is untouched
+
+Usage (as root, for the mount namespace): update_test.py
+"""
+
+import hashlib
+import http.server
+import json
+import os
+import shutil
+import ssl
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from checks import check, outcome  # noqa: E402
+from setup_test import Prefix, read, windows_path, WEBVIEW2_CLIENT  # noqa: E402
+
+APP_ID = os.environ.get("VELMORA_APP_ID", "ir.corvane.velmora")
+PROGRAM = "velmora-desktop.exe"
+NEW_VERSION = "1.0.1"
+INSIDE = "VELMORA_UPDATE_TEST_INSIDE"
+OTHER_HOST = "downloads.velmora.test"
+SETUP_PATH = "/desktop/windows/velmora-desktop-setup.exe"
+TIMEOUT = 120
+
+
+def env(name):
+    return os.environ[name]
+
+
+class Service:
+    """HTTPS on <address>:443 for the feed's host: the feed and one setup,
+    whatever the row puts there; records every request (host and path)."""
+
+    def __init__(self, address, certificate, key):
+        self.address, self.certificate, self.key = address, certificate, key
+        self.files, self.requests, self.server = {}, [], None
+
+    def start(self):
+        files, requests = self.files, self.requests
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                requests.append((self.headers.get("Host", ""), self.path))
+                body = files.get(self.path)
+                if body is None:
+                    self.send_error(404)
+                    return
+                if isinstance(body, tuple):  # ("redirect", location)
+                    self.send_response(302)
+                    self.send_header("Location", body[1])
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(self.certificate, self.key)
+        self.server = http.server.ThreadingHTTPServer((self.address, 443), Handler)
+        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        if self.server:
+            self.server.shutdown()
+            self.server.server_close()
+            self.server = None
+
+
+def make_tls_files(folder, hosts):
+    """A throwaway CA and a server certificate of it for `hosts`."""
+    os.makedirs(folder, exist_ok=True)
+
+    def openssl(*arguments):
+        subprocess.run(["openssl", *arguments], check=True, capture_output=True, cwd=folder)
+
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+            "-subj", "/CN=Velmora Update Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    with open(os.path.join(folder, "server.ext"), "w") as f:
+        f.write("basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature,keyEncipherment\n"
+                "extendedKeyUsage=serverAuth\nsubjectAltName=" + ",".join("DNS:" + h for h in hosts) + "\n")
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
+            "-subj", "/CN=" + hosts[0])
+    openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+            "-days", "2", "-extfile", "server.ext", "-out", "server.pem")
+    return os.path.join(folder, "ca.pem"), os.path.join(folder, "server.pem"), os.path.join(folder, "server.key")
+
+
+def enter_namespace(work, feed_host):
+    """Re-runs this script in a private mount namespace where the feed's
+    host (and one other) are this test's loopback address and the test CA
+    is the system's only root."""
+    address = f"127.{31 + os.getpid() % 200}.{os.getpid() % 250 + 1}.7"
+    ca, certificate, key = make_tls_files(os.path.join(work, "tls"), [feed_host, OTHER_HOST])
+    # The same names from a CA that the system does not trust.
+    _, untrusted_certificate, untrusted_key = make_tls_files(os.path.join(work, "tls-untrusted"), [feed_host])
+    hosts = os.path.join(work, "hosts")
+    with open(hosts, "w") as f:
+        f.write(f"127.0.0.1 localhost\n{address} {feed_host}\n{address} {OTHER_HOST}\n")
+    inner = dict(os.environ, **{INSIDE: "1", "VELMORA_UPDATE_ADDRESS": address, "VELMORA_UPDATE_CERT": certificate,
+                                "VELMORA_UPDATE_KEY": key, "VELMORA_UPDATE_UNTRUSTED_CERT": untrusted_certificate,
+                                "VELMORA_UPDATE_UNTRUSTED_KEY": untrusted_key})
+    script = ('mount --bind "$0" /etc/hosts && mount --bind "$1" /etc/ssl/certs/ca-certificates.crt && '
+              'exec "$2" "$3"')
+    return subprocess.run(["unshare", "-m", "--propagation", "private", "--", "/bin/sh", "-c", script,
+                           hosts, ca, sys.executable, os.path.abspath(__file__)], env=inner).returncode
+
+
+class Installed:
+    """The prefix with the signed release installed, and runs of a program."""
+
+    def __init__(self, prefix, work):
+        self.prefix, self.work = prefix, work
+        self.install_dir = prefix.install_dir
+        self.exe = os.path.join(self.install_dir, PROGRAM)
+        self.data = os.path.join(prefix.user, "AppData", "Local", APP_ID)
+        self.updater = os.path.join(self.data, "update")
+        self.log = os.path.join(self.updater, "update.log")
+        self.last_check = os.path.join(self.updater, "last-check")
+        self.downloaded = os.path.join(self.updater, "setup.exe")
+        self.runs = 0
+
+    def log_lines(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            return [line.rstrip("\r\n") for line in f if line.strip()]
+
+    def run(self, exe, until=None, settle=6.0):
+        """Starts `exe` beside the stand-in engine; once its start page has
+        loaded, waits for `until()` (or `settle` seconds), closes its window
+        as the user would and returns its exit status."""
+        folder = os.path.dirname(exe)
+        shutil.copyfile(env("VELMORA_STANDIN_ENGINE"), os.path.join(folder, env("VELMORA_STANDIN_ENGINE_NAME")))
+        self.runs += 1
+        script = os.path.join(self.work, f"steps-{self.runs}.txt")
+        record = os.path.join(self.work, f"engine-record-{self.runs}.txt")
+        with open(script, "w") as f:
+            f.write("wait 600000\nclose\n")
+        run_env = dict(self.prefix.env, VELMORA_STANDIN_SCRIPT=windows_path(script),
+                       VELMORA_STANDIN_RECORD=windows_path(record))
+        program = subprocess.Popen(["wine", self.prefix.windows(exe)], env=run_env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + TIMEOUT
+        loaded = False
+        while time.monotonic() < deadline and program.poll() is None and not loaded:
+            loaded = os.path.exists(record) and "completed 1" in open(record, errors="replace").read()
+            time.sleep(0.2)
+        check(loaded, f"run {self.runs}: the start page loaded")
+        if until is None:
+            time.sleep(settle)
+        else:
+            while time.monotonic() < deadline and not until():
+                time.sleep(0.3)
+        self.prefix.wine(env("VELMORA_CLOSE_WINDOW"))
+        try:
+            return program.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            return "still running"
+
+
+def feed_bytes(version, url, sha256):
+    return json.dumps({"version": version, "url": url, "sha256": sha256}).encode()
+
+
+def changed_after_signing(setup):
+    """The signed setup with one byte of its signed content changed."""
+    at = len(setup) // 2
+    return setup[:at] + bytes([setup[at] ^ 0x01]) + setup[at + 1:]
+
+
+def main_inside():
+    feed_url = urllib.parse.urlsplit(env("VELMORA_UPDATE_FEED_URL"))
+    feed_host = feed_url.hostname
+    setup_url = f"https://{feed_host}{SETUP_PATH}"
+    work = os.path.abspath("work-update")
+    service = Service(env("VELMORA_UPDATE_ADDRESS"), env("VELMORA_UPDATE_CERT"), env("VELMORA_UPDATE_KEY"))
+    prefix = Prefix(os.path.abspath("prefix-update"))
+    try:
+        service.start()
+        prefix.reg_add(rf"HKLM\SOFTWARE\WOW6432Node\{WEBVIEW2_CLIENT}", "pv", "120.0.2210.91")
+        check(prefix.setup(env("VELMORA_SIGNED_SETUP")) == 0, "the signed release's setup installs it")
+        box = Installed(prefix, work)
+        signed_program = read(env("VELMORA_SIGNED_PROGRAM"))
+        check(read(box.exe) == signed_program, "the installed program is the signed release")
+        profile_marker = os.path.join(box.data, "webview-profile", "kept.txt")
+        os.makedirs(os.path.dirname(profile_marker), exist_ok=True)
+        with open(profile_marker, "w") as f:
+            f.write("the profile's own data\n")
+
+        def refused_row(name, feed, setup, reason, downloads):
+            """One check that must change nothing: a new log line naming
+            `reason`, the feed requested (and the setup when `downloads`),
+            no file left behind, the installed program as it was."""
+            service.files.clear()
+            service.files[feed_url.path] = feed
+            if setup is not None:
+                service.files[SETUP_PATH] = setup
+            service.requests.clear()
+            if os.path.exists(box.last_check):
+                os.remove(box.last_check)
+            before = len(box.log_lines())
+            status = box.run(box.exe, until=lambda: len(box.log_lines()) > before)
+            lines = box.log_lines()[before:]
+            check(status == 0, f"{name}: the program exits 0 on close (got {status})")
+            check(len(lines) == 1 and reason in lines[0], f"{name}: one log line naming the reason ({lines})")
+            paths = [path for _, path in service.requests]
+            expected = [feed_url.path] + ([SETUP_PATH] if downloads else [])
+            check(paths == expected, f"{name}: requests {paths} (expected {expected})")
+            check(not os.path.exists(box.downloaded), f"{name}: no downloaded file left")
+            check(read(box.exe) == signed_program, f"{name}: the installed program is unchanged")
+
+        def silent_row(name, exe):
+            """No request, no log line, no state written."""
+            service.requests.clear()
+            before = box.log_lines()
+            last = read(box.last_check) if os.path.exists(box.last_check) else None
+            status = box.run(exe)
+            check(status == 0, f"{name}: the program exits 0 on close (got {status})")
+            check(service.requests == [], f"{name}: no request at all ({service.requests})")
+            check(box.log_lines() == before, f"{name}: nothing logged")
+            check((read(box.last_check) if os.path.exists(box.last_check) else None) == last,
+                  f"{name}: the day of the last check unchanged")
+
+        good = read(env("VELMORA_UPDATE_SETUP"))
+        good_hash = hashlib.sha256(good).hexdigest()
+
+        def signed_row(name, setup, reason):
+            refused_row(name, feed_bytes(NEW_VERSION, setup_url, hashlib.sha256(setup).hexdigest()), setup,
+                        reason, True)
+
+        refused_row("hash mismatch", feed_bytes(NEW_VERSION, setup_url, hashlib.sha256(b"other").hexdigest()),
+                    good, "SHA-256 differs", True)
+        signed_row("unsigned setup", read(env("VELMORA_UPDATE_SETUP_UNSIGNED")), "(0x800B0100)")
+        signed_row("another publisher", read(env("VELMORA_UPDATE_SETUP_OTHER")), "another publisher")
+        signed_row("one byte changed after signing", changed_after_signing(good), "does not trust")
+        signed_row("same version", read(env("VELMORA_SIGNED_SETUP")), "1.0.0 is not newer than 1.0.0")
+        signed_row("older version", read(env("VELMORA_UPDATE_SETUP_OLDER")), "0.9.0 is not newer than 1.0.0")
+        refused_row("feed names the running version", feed_bytes("1.0.0", setup_url, good_hash), good,
+                    "up to date", False)
+        refused_row("http address", feed_bytes(NEW_VERSION, setup_url.replace("https:", "http:"), good_hash), good,
+                    "not https on the feed's host", False)
+        refused_row("address on another host",
+                    feed_bytes(NEW_VERSION, setup_url.replace(feed_host, OTHER_HOST), good_hash), good,
+                    "not https on the feed's host", False)
+        for name, text in (("unparseable feed", b'{"version": "1.0.1", "url": '),
+                           ("feed with a name twice", feed_bytes(NEW_VERSION, setup_url, good_hash)[:-1] +
+                            b', "version": "9.0.0"}'),
+                           ("feed without a hash", json.dumps({"version": NEW_VERSION, "url": setup_url}).encode())):
+            refused_row(name, text, good, "refused: the feed", False)
+
+        refused_row("a redirect to another host",
+                    feed_bytes(NEW_VERSION, setup_url, good_hash), ("redirect", f"https://{OTHER_HOST}/setup.exe"),
+                    "status 302", True)
+        padded = json.dumps({"version": NEW_VERSION, "url": setup_url, "sha256": good_hash,
+                             "notes": "x" * (64 * 1024)}).encode()
+        refused_row("a feed larger than 64 KiB", padded, good, "larger than 65536 bytes", False)
+
+        def unread_feed_row(name, *reasons):
+            before = len(box.log_lines())
+            if os.path.exists(box.last_check):
+                os.remove(box.last_check)
+            service.requests.clear()
+            status = box.run(box.exe, until=lambda: len(box.log_lines()) > before)
+            lines = box.log_lines()[before:]
+            check(status == 0, f"{name}: exits 0 (got {status})")
+            check(len(lines) == 1 and "the feed could not be read" in lines[0] and
+                  any(f"(error {reason})" in lines[0] for reason in reasons),
+                  f"{name}: logged ({lines})")
+            check(service.requests == [], f"{name}: nothing was asked of the service ({service.requests})")
+            check(not os.path.exists(box.downloaded), f"{name}: no downloaded file")
+
+        service.stop()
+        unread_feed_row("feed unreachable", 12029)  # ERROR_WINHTTP_CANNOT_CONNECT
+        trusted = (service.certificate, service.key)
+        service.certificate, service.key = env("VELMORA_UPDATE_UNTRUSTED_CERT"), env("VELMORA_UPDATE_UNTRUSTED_KEY")
+        service.files[feed_url.path] = feed_bytes(NEW_VERSION, setup_url, good_hash)
+        service.start()
+        # Windows says ERROR_WINHTTP_SECURE_FAILURE (12175); Wine ends the
+        # handshake itself, ERROR_WINHTTP_SECURE_CHANNEL_ERROR (12157).
+        unread_feed_row("a certificate the system does not trust", 12175, 12157)
+        service.stop()
+        service.certificate, service.key = trusted
+        service.start()
+
+        service.files.clear()
+        service.files[feed_url.path] = feed_bytes(NEW_VERSION, setup_url, good_hash)
+        service.files[SETUP_PATH] = good
+        silent_row("a second check the same day", box.exe)
+
+        os.remove(box.last_check)
+        unpacked = os.path.join(prefix.folder, "drive_c", "unpacked")
+        os.makedirs(unpacked)
+        shutil.copyfile(env("VELMORA_SIGNED_PROGRAM"), os.path.join(unpacked, PROGRAM))
+        silent_row("a copy outside the install location", os.path.join(unpacked, PROGRAM))
+        shutil.copyfile(env("VELMORA_PROGRAM"), box.exe)
+        silent_row("an unsigned program", box.exe)
+        shutil.copyfile(env("VELMORA_SIGNED_PROGRAM"), box.exe)
+
+        # The happy path: verified while the window is open, installed once it closed.
+        service.requests.clear()
+        before = len(box.log_lines())
+        held = {}
+
+        def verified_and_held():
+            if not any("verified" in line for line in box.log_lines()[before:]):
+                return False
+            # Held from its verification until it starts: neither deleted nor
+            # changed by another program of the user's.
+            windows_file = prefix.windows(box.downloaded)
+            prefix.wine("cmd", "/c", "del", "/f", windows_file)
+            prefix.wine("cmd", "/c", f"echo changed>>{windows_file}")
+            held["kept"] = os.path.exists(box.downloaded) and read(box.downloaded) == good
+            return True
+
+        status = box.run(box.exe, until=verified_and_held)
+        check(held.get("kept"), "happy path: the verified setup can be neither deleted nor changed before it starts")
+        check(status == 0, f"happy path: the program exits 0 on close (got {status})")
+        paths = [path for _, path in service.requests]
+        check(paths == [feed_url.path, SETUP_PATH], f"happy path: the feed, then the setup ({paths})")
+        new_program = read(env("VELMORA_NEW_PROGRAM"))
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline and not (os.path.exists(box.exe) and read(box.exe) == new_program):
+            time.sleep(0.5)
+        check(read(box.exe) == new_program, "happy path: the new release's program is installed")
+        while time.monotonic() < deadline and prefix.reg_values(
+                rf"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{APP_ID}").get("DisplayVersion") != NEW_VERSION:
+            time.sleep(1)
+        lines = box.log_lines()[before:]
+        check(any(f"verified {NEW_VERSION}" in line for line in lines) and
+              any(f"started the setup of {NEW_VERSION}" in line for line in lines), f"happy path: logged ({lines})")
+        started = os.path.join(work, "started-version.txt")
+        result = prefix.wine(box.exe, env={"VELMORA_TEST_STARTED_RECORD": windows_path(started)})
+        check(result.returncode == 0 and os.path.exists(started) and read(started) == NEW_VERSION.encode(),
+              f"happy path: the next start is version {NEW_VERSION}")
+        check(os.path.exists(profile_marker) and read(profile_marker) == b"the profile's own data\n",
+              "the web profile is untouched")
+    finally:
+        service.stop()
+        prefix.stop()
+    return outcome()
+
+
+def main():
+    if os.environ.get(INSIDE):
+        return main_inside()
+    if os.geteuid() != 0:
+        print("needs root: the program runs in a private mount namespace (unshare -m)")
+        return 1
+    for name in ("VELMORA_SIGNED_SETUP", "VELMORA_SIGNED_PROGRAM", "VELMORA_UPDATE_SETUP",
+                 "VELMORA_UPDATE_SETUP_UNSIGNED", "VELMORA_UPDATE_SETUP_OTHER", "VELMORA_UPDATE_SETUP_OLDER",
+                 "VELMORA_NEW_PROGRAM", "VELMORA_CLOSE_WINDOW"):
+        if not os.path.isfile(env(name)):
+            print(f"missing {env(name)}: build the update test's inputs first")
+            return 1
+    work = os.path.abspath("work-update")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    return enter_namespace(work, urllib.parse.urlsplit(env("VELMORA_UPDATE_FEED_URL")).hostname)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
