@@ -256,6 +256,7 @@ Function .onInit
   ${GetOptions} $0 "/UPDATE" $1
   ${IfNot} ${Errors}
     StrCpy $StartedByUpdater 1
+    Call KeepDesktopShortcutChoice
   ${EndIf}
   Call WaitForProgramClosed
 FunctionEnd
@@ -295,6 +296,15 @@ SectionEnd
 Section "$(DesktopShortcut)" SectionDesktopShortcut
   CreateShortCut "$DESKTOP\${SHORTCUT}" "$INSTDIR\${PROGRAM_FILE}" "" "$INSTDIR\${PROGRAM_FILE}" 0
 SectionEnd
+
+; An update keeps the user's choice: a desktop shortcut comes back only
+; when the install being updated has one.
+Function KeepDesktopShortcutChoice
+  ${IfNot} ${FileExists} "$DESKTOP\${SHORTCUT_EN}"
+  ${AndIfNot} ${FileExists} "$DESKTOP\${SHORTCUT_FA}"
+    !insertmacro UnselectSection ${SectionDesktopShortcut}
+  ${EndIf}
+FunctionEnd
 
 ; --- Uninstaller ------------------------------------------------------------
 

@@ -20,6 +20,7 @@ reason); the happy path last:
 Usage (as root, for the mount namespace): update_test.py
 """
 
+import glob
 import hashlib
 import http.server
 import json
@@ -327,6 +328,11 @@ def main_inside():
         shutil.copyfile(env("VELMORA_SIGNED_PROGRAM"), box.exe)
 
         # The happy path: verified while the window is open, installed once it closed.
+        # The user had removed the desktop shortcut: the update leaves it removed.
+        desktop_links = os.path.join(os.path.dirname(prefix.desktop_link), "*.lnk")
+        check(glob.glob(desktop_links), "the silent install made a desktop shortcut")
+        for link in glob.glob(desktop_links):
+            os.remove(link)
         service.requests.clear()
         before = len(box.log_lines())
         held = {}
@@ -364,6 +370,7 @@ def main_inside():
               f"happy path: the next start is version {NEW_VERSION}")
         check(os.path.exists(profile_marker) and read(profile_marker) == b"the profile's own data\n",
               "the web profile is untouched")
+        check(not glob.glob(desktop_links), "happy path: the update makes no desktop shortcut the user had removed")
     finally:
         service.stop()
         prefix.stop()
