@@ -198,8 +198,9 @@ std::string LoadFailurePage(const WindowTexts& texts, LoadFailure failure);
 void ShowLoadFailure(WebViewWindow& window, const char* failing_uri, LoadFailure failure);
 
 // Spelling checked in text fields in the user's languages, English and
-// Persian included, where their dictionaries are installed.
-void ApplySpelling(WebKitWebContext* context);
+// Persian included, where their dictionaries are installed: for the web
+// view's context, once the web view's first load is over.
+void ApplySpellingOnceLoaded(WebKitWebView* web_view);
 
 // Engine settings for a window that shows one app.
 void ApplyEngineSettings(WebKitWebView* web_view);

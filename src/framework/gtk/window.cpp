@@ -71,6 +71,7 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   WebKitWebContext* context = gtk::ProfileContext(app, description.profile_directory);
   window.web_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
   gtk::ApplyEngineSettings(window.web_view);
+  gtk::ApplySpellingOnceLoaded(window.web_view);
   gtk::ConnectDownloads(window, context);
   g_object_unref(context);
 
