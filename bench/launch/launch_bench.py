@@ -12,12 +12,15 @@ holds what an earlier start stored there (the compiled content filter),
 copied from one start before the rounds; everything else is fresh. With
 --first-start it starts as on a new machine.
 
-Usage (as root): launch_bench.py [--first-start] [--no-chromium] <velmora-desktop-e2e> [rounds]
+Usage (as root):
+  launch_bench.py [--first-start] [--no-chromium] [--against <earlier build>] <velmora-desktop-e2e> [rounds]
 It prints the machine's load average before and after: the figures mean
 little on a busy machine. The last line reads:
-  shell/bare: time X, memory Y; shell/chromium: time Z, memory W
-(median ratios). Installs chromium with apt-get when it is missing, unless
---no-chromium leaves it out.
+  shell/bare: time X, memory Y; shell/chromium: time Z, memory W; ...
+(median ratios, then the median of each round's time ratio). Each --against
+runs an earlier build of the shell in the same rounds, for a change's own
+gain ("<its file name>/bare: ..."). Installs chromium with apt-get when it
+is missing, unless --no-chromium leaves it out.
 """
 
 import os
@@ -92,15 +95,28 @@ def run_once(name, command, display, service, root, hosts, ca, env_extra, cache_
     return elapsed, memory, run_dir
 
 
-def main():
-    arguments = sys.argv[1:]
+def options(arguments):
+    """(first start, with chromium, the shell, earlier builds, rounds)."""
     first_start = "--first-start" in arguments
     with_chromium = "--no-chromium" not in arguments
-    arguments = [a for a in arguments if a not in ("--first-start", "--no-chromium")]
-    if len(arguments) not in (1, 2) or os.geteuid() != 0:
+    earlier = []
+    rest = []
+    index = 0
+    while index < len(arguments):
+        if arguments[index] == "--against" and index + 1 < len(arguments):
+            earlier.append(os.path.abspath(arguments[index + 1]))
+            index += 2
+            continue
+        if arguments[index] not in ("--first-start", "--no-chromium"):
+            rest.append(arguments[index])
+        index += 1
+    if len(rest) not in (1, 2) or os.geteuid() != 0:
         sys.exit(__doc__)
-    shell = os.path.abspath(arguments[0])
-    rounds = int(arguments[1]) if len(arguments) == 2 else 5
+    return first_start, with_chromium, os.path.abspath(rest[0]), earlier, int(rest[1]) if len(rest) == 2 else 5
+
+
+def main():
+    first_start, with_chromium, shell, earlier, rounds = options(sys.argv[1:])
     chromium = ensure_chromium() if with_chromium else None
     root = tempfile.mkdtemp(prefix="velmora-bench-")
     display = harness.Display()
@@ -118,17 +134,24 @@ def main():
             "shell": ([shell], {}),
             "bare": ([build_bare(root), URL], {}),
         }
+        for build in earlier:
+            programs[os.path.basename(build)] = ([build], {})
         if chromium:
             programs["chromium"] = ([chromium, f"--app={URL}", "--user-data-dir={dir}/chromium", "--no-sandbox",
                                      "--no-first-run", "--no-default-browser-check",
                                      "--ignore-certificate-errors", "--window-size=1360,900"], {})
-        seed = None
+        shells = ["shell"] + [os.path.basename(build) for build in earlier]
+        seeds = {}
         if not first_start:
-            # One start that is not counted leaves the shell's cache folder.
-            _, _, run_dir = run_once("shell", [shell], display, service, root, hosts, ca, {})
-            seed = os.path.join(run_dir, "home", "cache", APP_ID)
-            if not os.path.isdir(seed):
-                sys.exit(f"the shell left no cache folder {seed}")
+            # One start of each build, not counted, leaves its cache folder
+            # (an earlier build may keep none).
+            for name in shells:
+                _, _, run_dir = run_once(name, programs[name][0], display, service, root, hosts, ca, {})
+                seed = os.path.join(run_dir, "home", "cache", APP_ID)
+                if os.path.isdir(seed):
+                    seeds[name] = seed
+                elif name == "shell":
+                    sys.exit(f"the shell left no cache folder {seed}")
         print("the shell starts " + ("as on a new machine" if first_start else "with its stored cache folder"))
         results = {name: [] for name in programs}
         # Every program shares the machine with whatever else runs on it.
@@ -142,7 +165,7 @@ def main():
             for name in names[shift:] + names[:shift]:
                 command, env_extra = programs[name]
                 elapsed, memory, _ = run_once(name, command, display, service, root, hosts, ca, env_extra,
-                                              seed if name == "shell" else None)
+                                              seeds.get(name))
                 results[name].append((elapsed, memory))
                 line.append(f"{name} {elapsed * 1000:.0f} ms {memory / 1024:.1f} MiB")
             print(f"round {round_number}: " + "; ".join(line), flush=True)
@@ -151,17 +174,17 @@ def main():
         for name, (elapsed, memory) in median.items():
             print(f"median {name}: {elapsed * 1000:.0f} ms, {memory / 1024:.1f} MiB PSS")
         print("load average after: %.2f %.2f %.2f" % os.getloadavg())
-        s, b = median["shell"], median["bare"]
-        line = f"shell/bare: time {s[0] / b[0]:.3f}, memory {s[1] / b[1]:.3f}"
-        if "chromium" in median:
-            c = median["chromium"]
-            line += f"; shell/chromium: time {s[0] / c[0]:.3f}, memory {s[1] / c[1]:.3f}"
-        print(line)
-        # Each round's own ratio: steadier on a machine whose load changes
-        # from round to round.
-        paired = statistics.median(shell_run[0] / bare_run[0]
-                                   for shell_run, bare_run in zip(results["shell"], results["bare"]))
-        print(f"shell/bare, median of each round's time ratio: {paired:.3f}")
+        b = median["bare"]
+        for name in shells:
+            s = median[name]
+            line = f"{name}/bare: time {s[0] / b[0]:.3f}, memory {s[1] / b[1]:.3f}"
+            if "chromium" in median:
+                c = median["chromium"]
+                line += f"; {name}/chromium: time {s[0] / c[0]:.3f}, memory {s[1] / c[1]:.3f}"
+            # Each round's own ratio too: steadier on a machine whose load
+            # changes from round to round.
+            paired = statistics.median(run[0] / bare_run[0] for run, bare_run in zip(results[name], results["bare"]))
+            print(line + f"; median of each round's time ratio to bare {paired:.3f}")
     finally:
         if service:
             service.stop()
