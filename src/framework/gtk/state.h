@@ -62,7 +62,7 @@ struct App {
   std::vector<std::unique_ptr<WebViewWindow>> windows;
   std::optional<Error> setup_error;
   // This process's claim to be the application's one instance.
-  GtkApplication* application = nullptr;
+  GApplication* application = nullptr;
   int instance_lock = -1;
 };
 
