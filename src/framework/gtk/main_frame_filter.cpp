@@ -166,14 +166,16 @@ void OnSavedInStore(GObject* source, GAsyncResult* result, gpointer data) {
     CompileInTemporaryFolder(std::move(pending));
     return;
   }
+  const std::filesystem::path stored_file = pending->StoredFile();
+  const std::filesystem::path digest_file = pending->DigestFile();
+  Finish(std::move(pending), filter, nullptr);
   // The digest vouches for the stored file at the next start; without it
   // (a file that cannot be read or a digest that cannot be written) that
   // start compiles again.
-  if (std::optional<std::string> stored = ReadFile(pending->StoredFile())) {
+  if (std::optional<std::string> stored = ReadFile(stored_file)) {
     const std::string digest = Sha256(*stored);
-    g_file_set_contents(pending->DigestFile().c_str(), digest.data(), static_cast<gssize>(digest.size()), nullptr);
+    g_file_set_contents(digest_file.c_str(), digest.data(), static_cast<gssize>(digest.size()), nullptr);
   }
-  Finish(std::move(pending), filter, nullptr);
 }
 
 // Empties the store before a compilation: stale filters of other rules or
@@ -181,7 +183,9 @@ void OnSavedInStore(GObject* source, GAsyncResult* result, gpointer data) {
 void ClearStore(const std::filesystem::path& folder) {
   std::error_code error;
   std::vector<std::filesystem::path> entries;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) entries.push_back(entry.path());
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    entries.push_back(entry->path());
+  }
   for (const auto& entry : entries) std::filesystem::remove_all(entry, error);
 }
 
