@@ -69,6 +69,10 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   window.min_inner_size = description.min_inner_size;
 
   WebKitWebContext* context = gtk::ProfileContext(app, description.profile_directory);
+  // The start page's host is looked up while the web process starts.
+  if (description.start_url.has_host() && !description.start_url.host().empty()) {
+    webkit_web_context_prefetch_dns(context, std::string(description.start_url.host()).c_str());
+  }
   window.web_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
   gtk::ApplyEngineSettings(window.web_view);
   gtk::ConnectDownloads(window, context);
