@@ -7,11 +7,20 @@ processes, after load), in rounds side by side with
 all loading the same page from the same local service, each on a fresh
 profile, in the same private mount namespace and on the same Xvfb display.
 
-Usage (as root): launch_bench.py <velmora-desktop-e2e> [rounds]
+The shell starts as it does on every start but the first: its cache folder
+holds what an earlier start stored there (the compiled content filter),
+copied from one start before the rounds; everything else is fresh. With
+--first-start it starts as on a new machine.
+
+Usage (as root):
+  launch_bench.py [--first-start] [--no-chromium] [--against <earlier build>] <velmora-desktop-e2e> [rounds]
 It prints the machine's load average before and after: the figures mean
 little on a busy machine. The last line reads:
-  shell/bare: time X, memory Y; shell/chromium: time Z, memory W
-(median ratios). Installs chromium with apt-get when it is missing.
+  shell/bare: time X, memory Y; shell/chromium: time Z, memory W; ...
+(median ratios, then the median of each round's time ratio). Each --against
+runs an earlier build of the shell in the same rounds, for a change's own
+gain ("<its file name>/bare: ..."). Installs chromium with apt-get when it
+is missing, unless --no-chromium leaves it out.
 """
 
 import os
@@ -28,6 +37,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 import harness  # noqa: E402
 
 URL = f"https://{harness.SERVICE_HOST}:{harness.SERVICE_PORT}/index.html"
+APP_ID = "ir.corvane.velmora"  # names the shell's cache folder
 PAGE = 'addEventListener("load", () => report("load-finished"));'
 
 
@@ -48,12 +58,15 @@ def ensure_chromium():
     return shutil.which("chromium")
 
 
-def run_once(name, command, display, service, root, hosts, ca, env_extra):
+def run_once(name, command, display, service, root, hosts, ca, env_extra, cache_seed=None):
+    """Time to the load event and memory after it; the run's folder."""
     run_dir = tempfile.mkdtemp(prefix=f"{name}-", dir=root)
     home = os.path.join(run_dir, "home")
     runtime = os.path.join(run_dir, "runtime")
     os.makedirs(home)
     os.makedirs(runtime, mode=0o700)
+    if cache_seed:
+        shutil.copytree(cache_seed, os.path.join(home, "cache", os.path.basename(cache_seed)))
     env = {
         "PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": home, "XDG_RUNTIME_DIR": runtime,
         "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
@@ -79,15 +92,32 @@ def run_once(name, command, display, service, root, hosts, ca, env_extra):
         os.killpg(process.pid, signal.SIGKILL)
         process.wait()
         time.sleep(0.5)
-    return elapsed, memory
+    return elapsed, memory, run_dir
+
+
+def options(arguments):
+    """(first start, with chromium, the shell, earlier builds, rounds)."""
+    first_start = "--first-start" in arguments
+    with_chromium = "--no-chromium" not in arguments
+    earlier = []
+    rest = []
+    index = 0
+    while index < len(arguments):
+        if arguments[index] == "--against" and index + 1 < len(arguments):
+            earlier.append(os.path.abspath(arguments[index + 1]))
+            index += 2
+            continue
+        if arguments[index] not in ("--first-start", "--no-chromium"):
+            rest.append(arguments[index])
+        index += 1
+    if len(rest) not in (1, 2) or os.geteuid() != 0:
+        sys.exit(__doc__)
+    return first_start, with_chromium, os.path.abspath(rest[0]), earlier, int(rest[1]) if len(rest) == 2 else 5
 
 
 def main():
-    if len(sys.argv) not in (2, 3) or os.geteuid() != 0:
-        sys.exit(__doc__)
-    shell = os.path.abspath(sys.argv[1])
-    rounds = int(sys.argv[2]) if len(sys.argv) == 3 else 5
-    chromium = ensure_chromium()
+    first_start, with_chromium, shell, earlier, rounds = options(sys.argv[1:])
+    chromium = ensure_chromium() if with_chromium else None
     root = tempfile.mkdtemp(prefix="velmora-bench-")
     display = harness.Display()
     service = None
@@ -103,10 +133,26 @@ def main():
         programs = {
             "shell": ([shell], {}),
             "bare": ([build_bare(root), URL], {}),
-            "chromium": ([chromium, f"--app={URL}", "--user-data-dir={dir}/chromium", "--no-sandbox",
-                          "--no-first-run", "--no-default-browser-check", "--ignore-certificate-errors",
-                          "--window-size=1360,900"], {}),
         }
+        for build in earlier:
+            programs[os.path.basename(build)] = ([build], {})
+        if chromium:
+            programs["chromium"] = ([chromium, f"--app={URL}", "--user-data-dir={dir}/chromium", "--no-sandbox",
+                                     "--no-first-run", "--no-default-browser-check",
+                                     "--ignore-certificate-errors", "--window-size=1360,900"], {})
+        shells = ["shell"] + [os.path.basename(build) for build in earlier]
+        seeds = {}
+        if not first_start:
+            # One start of each build, not counted, leaves its cache folder
+            # (an earlier build may keep none).
+            for name in shells:
+                _, _, run_dir = run_once(name, programs[name][0], display, service, root, hosts, ca, {})
+                seed = os.path.join(run_dir, "home", "cache", APP_ID)
+                if os.path.isdir(seed):
+                    seeds[name] = seed
+                elif name == "shell":
+                    sys.exit(f"the shell left no cache folder {seed}")
+        print("the shell starts " + ("as on a new machine" if first_start else "with its stored cache folder"))
         results = {name: [] for name in programs}
         # Every program shares the machine with whatever else runs on it.
         print("load average before: %.2f %.2f %.2f" % os.getloadavg(), flush=True)
@@ -118,7 +164,8 @@ def main():
             shift = (round_number - 1) % len(names)
             for name in names[shift:] + names[:shift]:
                 command, env_extra = programs[name]
-                elapsed, memory = run_once(name, command, display, service, root, hosts, ca, env_extra)
+                elapsed, memory, _ = run_once(name, command, display, service, root, hosts, ca, env_extra,
+                                              seeds.get(name))
                 results[name].append((elapsed, memory))
                 line.append(f"{name} {elapsed * 1000:.0f} ms {memory / 1024:.1f} MiB")
             print(f"round {round_number}: " + "; ".join(line), flush=True)
@@ -127,9 +174,17 @@ def main():
         for name, (elapsed, memory) in median.items():
             print(f"median {name}: {elapsed * 1000:.0f} ms, {memory / 1024:.1f} MiB PSS")
         print("load average after: %.2f %.2f %.2f" % os.getloadavg())
-        s, b, c = median["shell"], median["bare"], median["chromium"]
-        print(f"shell/bare: time {s[0] / b[0]:.3f}, memory {s[1] / b[1]:.3f}; "
-              f"shell/chromium: time {s[0] / c[0]:.3f}, memory {s[1] / c[1]:.3f}")
+        b = median["bare"]
+        for name in shells:
+            s = median[name]
+            line = f"{name}/bare: time {s[0] / b[0]:.3f}, memory {s[1] / b[1]:.3f}"
+            if "chromium" in median:
+                c = median["chromium"]
+                line += f"; {name}/chromium: time {s[0] / c[0]:.3f}, memory {s[1] / c[1]:.3f}"
+            # Each round's own ratio too: steadier on a machine whose load
+            # changes from round to round.
+            paired = statistics.median(run[0] / bare_run[0] for run, bare_run in zip(results[name], results["bare"]))
+            print(line + f"; median of each round's time ratio to bare {paired:.3f}")
     finally:
         if service:
             service.stop()

@@ -271,11 +271,15 @@ class Routing(ShellTestCase):
     """
 
     def test_without_its_filter_the_window_still_routes_its_main_frame(self):
-        # The filter cannot be compiled without a temporary directory: one
-        # line says so, and every frame's navigations are routed instead.
+        # The filter cannot be compiled without its cache folder or a
+        # temporary directory: one line says so, and every frame's
+        # navigations are routed instead.
         not_a_directory = os.path.join(self.root, "not-a-directory")
         open(not_a_directory, "w").close()
-        shell = self.start_shell(self.FILTERLESS, env={"TMPDIR": not_a_directory})
+        cache_home = os.path.join(self.root, "cache")
+        os.makedirs(cache_home)
+        open(os.path.join(cache_home, "ir.corvane.velmora"), "w").close()
+        shell = self.start_shell(self.FILTERLESS, env={"TMPDIR": not_a_directory, "XDG_CACHE_HOME": cache_home})
         self.service.wait_report("loaded")
         self.service.release("go")
         self.wait_handed_over(1)

@@ -1,5 +1,6 @@
 // The application's local data directory: the XDG data home joined with the
-// application identifier.
+// application identifier; and its cache folder, the XDG cache home joined
+// with it, for what can be made again (the compiled content filter).
 #include <cstdlib>
 
 #include "state.h"
@@ -31,4 +32,19 @@ Result<std::filesystem::path> LocalDataDirectory(App& app) {
   return *data_home / app.context.config->app_id;
 }
 
+namespace gtk {
+
+std::optional<std::filesystem::path> FilterStoreFolder(App& app) {
+  // The XDG Base Directory rules, as for the data home.
+  std::optional<std::filesystem::path> cache_home = AbsoluteFromEnvironment("XDG_CACHE_HOME");
+  if (!cache_home) {
+    if (std::optional<std::filesystem::path> home = AbsoluteFromEnvironment("HOME")) {
+      cache_home = *home / ".cache";
+    }
+  }
+  if (!cache_home || app.context.config == nullptr || app.context.config->app_id.empty()) return std::nullopt;
+  return *cache_home / app.context.config->app_id / "content-filter";
+}
+
+}  // namespace gtk
 }  // namespace velmora::framework

@@ -1,8 +1,11 @@
 // One instance of the application per user session and data folder, so that
 // two engines never share one profile (both write its storage, and what one
 // wrote is lost):
-//   - GTK's application uniqueness on the session bus, under the app id: a
-//     second start asks the running instance to raise its window and ends;
+//   - GIO's application uniqueness on the session bus, under the app id: a
+//     second start asks the running instance to raise its window and ends
+//     (GIO's GApplication rather than GTK's: the window is not one of the
+//     application's, and GTK's sets up things of its own on the bus that
+//     make a start some tens of milliseconds longer);
 //   - where no session bus can be reached (or the bus will not have the
 //     application), it runs as a lone instance, and an exclusive lock on a
 //     file in the application's data folder, held until the process ends,
@@ -53,8 +56,8 @@ Status LockDataFolder(App& app) {
 Result<InstanceClaim> ClaimInstance(App& app) {
   const std::string id = app.context.config != nullptr ? std::string(app.context.config->app_id) : "";
   if (g_application_id_is_valid(id.c_str())) {
-    app.application = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
-    GApplication* application = G_APPLICATION(app.application);
+    app.application = g_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    GApplication* application = app.application;
     if (!g_application_register(application, nullptr, nullptr)) {
       // Not on the bus: left to the lock alone.
       g_object_unref(app.application);
@@ -76,7 +79,7 @@ Result<InstanceClaim> ClaimInstance(App& app) {
 
 void ReleaseInstance(App& app) {
   // The application stays registered until the process ends, which drops
-  // its name on the bus: GTK's application leaves the bus cleanly only
+  // its name on the bus: GIO's application leaves the bus cleanly only
   // from a loop of its own, and the window runs GTK's main loop.
   if (app.instance_lock >= 0) close(app.instance_lock);
   app.instance_lock = -1;

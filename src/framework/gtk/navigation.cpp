@@ -267,7 +267,7 @@ void ConnectNavigation(WebViewWindow& window) {
   // The web view holds a reference until the compilation ends, so the
   // router is still there.
   WebKitWebView* web_view = window.web_view;
-  AddMainFrameFilter(web_view, window.routing, [router, web_view](Status status, WebKitUserContentFilter* filter) {
+  AddMainFrameFilter(window, [router, web_view](Status status, WebKitUserContentFilter* filter) {
     if (status) WriteFilterFailure(*status);
     if (filter != nullptr && router->window != nullptr) {
       WebViewWindow& owner = *router->window;

@@ -38,7 +38,6 @@ WebKitWebContext* ProfileContext(App& app, const std::filesystem::path& profile_
                                                cookies.c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   g_object_unref(manager);
-  ApplySpelling(context);
   RegisterLocalOrigin(app, context);
   return context;
 }

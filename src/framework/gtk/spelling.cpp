@@ -2,6 +2,11 @@
 // in the user's languages (the locale's), English and Persian included. The
 // engine uses the installed Hunspell dictionaries (Enchant) and passes over a
 // language that has none.
+//
+// Setting the languages loads those dictionaries on the spot, in this
+// process: tens of milliseconds of the start (more on a busy machine) in
+// which the window's page could not begin to load. Nothing is typed before
+// the page is there, so they are set once the window's first load is over.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -19,8 +24,6 @@ bool NamesALanguage(const std::string& name) {
   return !name.empty() && name != "C" && name != "POSIX" && name.find_first_of(".@") == std::string::npos;
 }
 
-}  // namespace
-
 void ApplySpelling(WebKitWebContext* context) {
   std::vector<std::string> languages;
   const auto add = [&languages](const std::string& name) {
@@ -35,6 +38,19 @@ void ApplySpelling(WebKitWebContext* context) {
   list.push_back(nullptr);
   webkit_web_context_set_spell_checking_languages(context, list.data());
   webkit_web_context_set_spell_checking_enabled(context, TRUE);
+}
+
+void OnLoadChanged(WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
+  // A failed load finishes too, with the page that says so.
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  g_signal_handlers_disconnect_by_func(web_view, reinterpret_cast<gpointer>(OnLoadChanged), nullptr);
+  ApplySpelling(webkit_web_view_get_context(web_view));
+}
+
+}  // namespace
+
+void ApplySpellingOnceLoaded(WebKitWebView* web_view) {
+  g_signal_connect(web_view, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
 }
 
 }  // namespace velmora::framework::gtk

@@ -62,7 +62,7 @@ struct App {
   std::vector<std::unique_ptr<WebViewWindow>> windows;
   std::optional<Error> setup_error;
   // This process's claim to be the application's one instance.
-  GtkApplication* application = nullptr;
+  GApplication* application = nullptr;
   int instance_lock = -1;
 };
 
@@ -119,11 +119,16 @@ std::string ContentRulesJson(const std::vector<ContentRule>& rules);
 // Whether those rules hold the address back from the main frame.
 bool MainFrameFilterHoldsBack(const RoutingPolicy& policy, const url::Url& url);
 
-// Compiles the main-frame filter and adds it to the web view's content;
-// `done` gets the outcome and, on success, the filter (borrowed) on the
-// event loop. Holds a reference to the web view until then.
-void AddMainFrameFilter(WebKitWebView* web_view, const RoutingPolicy& policy,
-                        std::function<void(Status, WebKitUserContentFilter*)> done);
+// Loads the main-frame filter of the window's routing from the store in the
+// application's cache folder, compiling it there when it is missing, stale
+// or damaged (or in a temporary folder when there is no usable store), and
+// adds it to the window's web view; `done` gets the outcome and, on success,
+// the filter (borrowed) on the event loop. Holds a reference to the web view
+// until then.
+void AddMainFrameFilter(WebViewWindow& window, std::function<void(Status, WebKitUserContentFilter*)> done);
+// The folder of the application's stored content filters, in its cache
+// folder (the XDG cache home joined with the application identifier).
+std::optional<std::filesystem::path> FilterStoreFolder(App& app);
 
 // A watcher script of the window's own, run in `world` in the top frame,
 // whose string messages to `handler` reach `notice` for as long as the web
@@ -201,8 +206,9 @@ std::string LoadFailurePage(const WindowTexts& texts, LoadFailure failure);
 void ShowLoadFailure(WebViewWindow& window, const char* failing_uri, LoadFailure failure);
 
 // Spelling checked in text fields in the user's languages, English and
-// Persian included, where their dictionaries are installed.
-void ApplySpelling(WebKitWebContext* context);
+// Persian included, where their dictionaries are installed: for the web
+// view's context, once the web view's first load is over.
+void ApplySpellingOnceLoaded(WebKitWebView* web_view);
 
 // Engine settings for a window that shows one app.
 void ApplyEngineSettings(WebKitWebView* web_view);

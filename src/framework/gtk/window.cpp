@@ -69,10 +69,26 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   window.min_inner_size = description.min_inner_size;
 
   WebKitWebContext* context = gtk::ProfileContext(app, description.profile_directory);
+  // The start page's host is looked up while the web process starts.
+  if (description.start_url.has_host() && !description.start_url.host().empty()) {
+    webkit_web_context_prefetch_dns(context, std::string(description.start_url.host()).c_str());
+  }
   window.web_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
   gtk::ApplyEngineSettings(window.web_view);
   gtk::ConnectDownloads(window, context);
   g_object_unref(context);
+  // What decides and watches the page's loads is in place before the first
+  // one starts; signals reach it only from the main loop, once this returns.
+  g_signal_connect(window.web_view, "notify::title", G_CALLBACK(OnTitle), &window);
+  gtk::ConnectNavigation(window);
+  gtk::ConnectNewWindows(window);
+  gtk::WatchDownloadLinks(window);
+  gtk::ConnectRecovery(window);
+  gtk::ApplySpellingOnceLoaded(window.web_view);
+  app.windows.push_back(std::move(owned));
+  // The load starts the engine's web process, which takes longer than
+  // anything left to do here: the window is built while it starts.
+  webkit_web_view_load_uri(window.web_view, std::string(description.start_url.href()).c_str());
 
   window.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window.window, description.title.c_str());
@@ -97,17 +113,9 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   g_signal_connect(window.window, "delete-event", G_CALLBACK(OnDelete), &window);
   g_signal_connect(window.window, "notify::scale-factor", G_CALLBACK(OnScaleFactor), &window);
   g_signal_connect(window.window, "destroy", G_CALLBACK(OnDestroy), &window);
-  g_signal_connect(window.web_view, "notify::title", G_CALLBACK(OnTitle), &window);
-  gtk::ConnectNavigation(window);
-  gtk::ConnectNewWindows(window);
   gtk::CountGestures(window);
   gtk::ConnectContextMenu(window);
-  gtk::WatchDownloadLinks(window);
-  gtk::ConnectRecovery(window);
   gtk::ConnectWindowKeys(window);
-
-  app.windows.push_back(std::move(owned));
-  webkit_web_view_load_uri(window.web_view, std::string(description.start_url.href()).c_str());
   gtk_widget_show_all(GTK_WIDGET(window.window));
   return std::nullopt;
 }
