@@ -193,7 +193,8 @@ TEST(BuildAndRunInEngine, ASetupErrorEndsTheRunWithNoWindowLeft) {
                                          .texts = {},
                                          .on_navigation = {},
                                          .on_new_window = {},
-                                         .on_document_title = {}};
+                                         .on_document_title = {},
+                                         .update_feed = {}};
     EXPECT_FALSE(BuildWebViewWindow(app, std::move(description)));
     EXPECT_NE(FindWebViewWindow(app, "main"), nullptr);
     return Error{"boom"};
@@ -256,7 +257,8 @@ TEST(LocalOriginInEngine, ServesTheFallbackPageByteExactWithoutExtraHeaders) {
           } else if (title == "done" || title.starts_with("probe-error")) {
             QuitSoon();
           }
-        }};
+        },
+        .update_feed = {}};
     return BuildWebViewWindow(app, std::move(description));
   };
   guint timeout = g_timeout_add_seconds(

@@ -199,7 +199,8 @@ TEST(LastLineInEngine, ACommittedDocumentThatMayNotStayIsLeftForAnEmptyPage) {
           return asked.size() == 1;
         },
         .on_new_window = {},
-        .on_document_title = {}};
+        .on_document_title = {},
+        .update_feed = {}};
     return BuildWebViewWindow(app, std::move(description));
   };
   // Ends the run once the main frame shows the empty page, or after 30 s.
