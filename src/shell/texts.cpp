@@ -2,7 +2,7 @@
 
 namespace velmora {
 
-// Every value put into a sentence ({name}, {count}, {folder}) is isolated
+// Every value put into a sentence (a file name, a count, a folder) is isolated
 // between U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL ISOLATE, and
 // the sentence begins with a Persian word: a Latin file name or a folder then
 // reads left to right inside the right-to-left line and moves nothing around
