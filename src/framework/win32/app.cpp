@@ -85,10 +85,13 @@ RunEnd BuildAndRun(AppBuilder builder, AppContext context) {
   // The setup step runs from the loop, once it is running.
   PostMessageW(app.message_window, win32::kReadyMessage, 0, 0);
   MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    win32::NoteUserInput(app, message);
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+  {
+    const win32::UserInputWatch input(app);
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+      if (!input.hooked()) win32::NoteUserInput(app, message);
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
   }
 
   DestroyAllWindows(app);

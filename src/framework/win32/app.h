@@ -49,6 +49,20 @@ void DispatchWindowEvent(WebViewWindow& window, const WindowEvent& event);
 // Tells a window's engine of the user's press that `message` carries, if it
 // is one and aimed at that window's web view (user_input.cpp).
 void NoteUserInput(App& app, const MSG& message);
+// Notes the user's presses from every message loop of the calling thread
+// while it lives (a WH_GETMESSAGE hook); where the hook cannot be set, the
+// application's loop notes them itself.
+class UserInputWatch {
+ public:
+  explicit UserInputWatch(App& app);
+  ~UserInputWatch();
+  UserInputWatch(const UserInputWatch&) = delete;
+  UserInputWatch& operator=(const UserInputWatch&) = delete;
+  bool hooked() const { return hook_ != nullptr; }
+
+ private:
+  HHOOK hook_ = nullptr;
+};
 // Drops a window whose native window is gone; ends the loop after the last.
 void ForgetWindow(WebViewWindow& window);
 // Registers the class of the backend's top-level windows once per process.

@@ -248,8 +248,11 @@ TEST(Engine, StartsWithTheProfileFolderNavigatesTheStartPageAndEndsWithZeroOnClo
   ASSERT_EQ(run.With("environment ").size(), 1u);
   EXPECT_EQ(run.With("environment ")[0],
             "environment browser-folder=(none) user-data=" + Escape(profile) + " options=(none)");
-  // The web view's input passes through the program's own loop.
+  // The web view's input passes through the program's own loop, and with
+  // it on, drops from other programs are refused (a text drag would leave
+  // the runtime deaf to clicks).
   EXPECT_EQ(run.With("controller "), std::vector<std::string>{"controller parent-is-top-level=1 host-input=1"});
+  EXPECT_EQ(run.With("allow-external-drop"), std::vector<std::string>{"allow-external-drop 0"});
 
   // Pages reach nothing of the shell and the release keeps its developer
   // tools; the local origin is served by the shell.
@@ -428,14 +431,16 @@ TEST(Engine, SignInPagesAreHandedOverByNavigationRedirectAndNewWindow) {
 }
 
 // One hand-over permit, granted at start and again by each press of the
-// user's (a button, a touch, a key that was not down before) that reaches
-// the program's own message loop, and used up by any hand-over, whoever
-// started it. The engine's IsUserInitiated is no permit: the stand-in
-// reports it, as the runtime does, for a script's navigation up to 5 s
-// after an input and for the program's own reloads. A withheld hand-over
-// is a silent refusal: cancelled, nothing opened or written, the flag
-// untouched (no refresh at the next return). A new window needs an input
-// of its own since the last window the engine opened.
+// user's (a button, a touch, an activating key that was not down before)
+// that reaches any message loop of the program's thread, and used up by any
+// hand-over, whoever started it. Where the permit is missing, the engine's
+// IsUserInitiated (which the stand-in reports, as the runtime does, for a
+// script's navigation up to 5 s after an activation and for the program's
+// own navigations) lets one hand-over through, and only when none went
+// through in the 8 s before it, never for the program's own navigations.
+// A withheld hand-over is a silent refusal: cancelled, nothing opened or
+// written, the flag untouched (no refresh at the next return). A new window
+// needs an input of its own since the last window the engine opened.
 TEST(Engine, AHandOverNeedsAnInputOfTheUsersOwn) {
   struct Case {
     const char* name;
@@ -445,10 +450,12 @@ TEST(Engine, AHandOverNeedsAnInputOfTheUsersOwn) {
     int refreshes;  // -1: not checked
     bool host_input = true;  // the runtime offers host input processing
   };
-  std::string script_loop = "input click\n";
-  for (int turn = 1; turn <= 16; ++turn) script_loop += "navigate-script tel:" + std::to_string(turn) + "\nwait 200\n";
-  std::string window_loop = "input click\n";
-  for (int turn = 0; turn < 6; ++turn) window_loop += "open-script https://example.com/popup\n";
+  std::string tel_loop;  // 4 s
+  for (int turn = 1; turn <= 16; ++turn) tel_loop += "navigate-script tel:" + std::to_string(turn) + "\nwait 200\n";
+  std::string open_loop;
+  for (int turn = 0; turn < 6; ++turn) open_loop += "open-script https://example.com/popup\n";
+  const std::string script_loop = "input click\n" + tel_loop;
+  const std::string window_loop = "input click\n" + open_loop;
   const Case cases[] = {
       {"the page alone sends the user to sign-in once, then its tel: loop launches nothing",
        "navigate-script https://accounts.google.com/signin\n"
@@ -473,24 +480,50 @@ TEST(Engine, AHandOverNeedsAnInputOfTheUsersOwn) {
        "input right\nnavigate-script tel:6\ninput xbutton\nnavigate-script tel:7\n",
        {"tel:1", "tel:4", "tel:5", "tel:6", "tel:7"}, 0, -1},
       {"the program's reload after a crash, redirected to sign-in, with no input since the last hand-over",
-       "navigate mailto:a@x.example\nreload-redirect https://accounts.google.com/signin\n"
+       "navigate mailto:a@x.example\nwait 9000\nreload-redirect https://accounts.google.com/signin\n"
        "renderer-exited\nwait 300\n",
        {"mailto:a@x.example"}, 0, 0},
+      // A screen reader's or a voice command's activation reaches the page
+      // through the engine alone: it counts once per activation.
+      {"a screen reader invokes a sign-in link twice, 10 s apart, after the start's permit was used",
+       "navigate-script tel:0\nwait 9000\ninvoke https://accounts.google.com/signin\nwait 10000\n"
+       "invoke https://accounts.google.com/signin\n",
+       {"https://accounts.google.com/signin", "https://accounts.google.com/signin", "tel:0"}, 0, 1},
+      {"a screen reader invokes a link once, then a script's tel: loop for 4 s",
+       "navigate-script tel:0\nwait 9000\ninvoke mailto:a@x.example\n" + tel_loop,
+       {"mailto:a@x.example", "tel:0"}, 0, -1},
+      {"Shift, Ctrl and Escape alone arm nothing",
+       "navigate-script tel:0\ninput key-shift\nnavigate-script tel:1\ninput key-control\n"
+       "navigate-script tel:2\ninput key-escape\nnavigate-script tel:3\n",
+       {"tel:0"}, 0, -1},
+      {"a key press while the web view does not have the focus is not the page's",
+       "navigate-script tel:0\nblur\ninput key\nnavigate-script tel:1\n", {"tel:0"}, 0, -1},
+      {"a key press taken by another loop of the thread counts",
+       "navigate-script tel:0\ninput-in-modal-loop key\nnavigate-script tel:1\n", {"tel:0", "tel:1"}, 0, -1},
+      {"a tap opens a window, then a window.open loop: one window", "open-tap https://example.com/popup\n" + open_loop,
+       {}, 1, -1},
       {"a window.open loop after one click, then a held key's repeat", window_loop +
        "input key-repeat\nopen-script https://example.com/popup\n",
        {}, 1, -1},
       {"an address the engine takes and the routing's parser does not: refused, nothing loads",
        "navigate-script https://[::1\ninput click\nnavigate https://[::1\n", {}, 0, -1},
       // A runtime older than host input processing: the program never sees
-      // the web view's input, so the permit is never granted again, one
-      // hand-over a run; new windows follow the engine's rule, under which
-      // window.open uses the page's activation up.
+      // the web view's input, so after the start's permit only the page's
+      // activations hand over, one each and none within 8 s of the last;
+      // new windows follow the engine's rule, under which window.open uses
+      // the page's activation up.
       {"a runtime without host input processing",
        "runtime-without-host-input\n"
        "navigate-script tel:1\ninput click\nnavigate-script tel:2\nnavigate tel:3\n"
        "input click\nopen-script https://example.com/popup\nopen-script https://example.com/popup\n"
        "open https://example.com/popup\n",
        {"tel:1"}, 2, -1, false},
+      {"a runtime without host input processing: click, hand-over, 10 s, click, hand-over",
+       "runtime-without-host-input\nnavigate tel:1\nwait 10000\nnavigate tel:2\n", {"tel:1", "tel:2"}, 0, -1,
+       false},
+      {"a runtime without host input processing: a script's tel: loop after a click",
+       "runtime-without-host-input\nnavigate-script tel:0\nwait 9000\n" + script_loop, {"tel:0", "tel:1"}, 0, -1,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -870,7 +903,7 @@ TEST(Engine, APageLostToTheNetworkLoadsAgainWhenItReturns) {
     EXPECT_EQ(run.exit_code, 0u);
     // After 2 s and 6 s the service is still down; after 14 s it answers.
     EXPECT_EQ(run.With("reload ").size(), 3u);
-    EXPECT_EQ(run.With("completed ").back(), "completed 0 status=0");
+    EXPECT_TRUE(run.With("completed ").back().ends_with(" status=0")) << run.With("completed ").back();
   }
   {
     // 5: COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID.

@@ -14,6 +14,8 @@ namespace velmora::standin {
 namespace {
 
 constexpr wchar_t kViewClass[] = L"VelmoraStandInWebView";
+// The extra information of a mouse message promoted from a touch contact.
+constexpr ULONG_PTR kPromotedFromTouch = 0xFF515780;
 
 Controller* current_controller = nullptr;
 
@@ -31,6 +33,13 @@ LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
       return MA_ACTIVATE;
     // The last message of each input the user gives: the page has it.
     case WM_LBUTTONUP:
+      // The end of a contact's promoted click: the capture that took it in
+      // is no longer needed.
+      if (GetCapture() == window) ReleaseCapture();
+      if (controller != nullptr && GetMessageExtraInfo() != static_cast<LPARAM>(kPromotedFromTouch)) {
+        controller->InputArrived();
+      }
+      return 0;
     case WM_MBUTTONUP:
     case WM_RBUTTONUP:
     case WM_XBUTTONUP:
@@ -43,6 +52,10 @@ LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
       if (controller != nullptr && (lparam & (LPARAM{1} << 30)) != 0) controller->InputArrived();
       return 0;
     case WM_LBUTTONDOWN:
+      // After a tap the page gets its compatibility mousedown, which gives
+      // it an activation again (HTML's activation-triggering events).
+      if (GetMessageExtraInfo() == static_cast<LPARAM>(kPromotedFromTouch)) NoteActivation();
+      return 0;
     case WM_MBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_XBUTTONDOWN:
@@ -108,11 +121,32 @@ struct InputMessage {
 };
 
 constexpr LPARAM kPoint = MAKELPARAM(20, 20);
-// A key's first press and its release (repeat count 1; bit 30 the key was
-// down, bit 31 it is going up), and its auto-repeat.
-constexpr LPARAM kKeyPress = 0x00390001;
-constexpr LPARAM kKeyRelease = static_cast<LPARAM>(0xC0390001u);
-constexpr LPARAM kKeyRepeat = 0x40390001;
+// A key's first press and its release (repeat count 1, the scan code; bit
+// 30 the key was down, bit 31 it is going up), and its auto-repeat.
+constexpr LPARAM KeyPress(UINT scan) { return static_cast<LPARAM>(0x00000001u | (scan << 16)); }
+constexpr LPARAM KeyRelease(UINT scan) { return static_cast<LPARAM>(0xC0000001u | (scan << 16)); }
+constexpr LPARAM KeyRepeat(UINT scan) { return static_cast<LPARAM>(0x40000001u | (scan << 16)); }
+
+struct Key {
+  const char* kind;
+  WPARAM key;
+  UINT scan;
+};
+// Space, and keys that give the page no activation: Chromium's
+// activation-triggering key presses leave out the modifiers and Escape.
+constexpr Key kKeys[] = {
+    {"key", VK_SPACE, 0x39},
+    {"key-shift", VK_SHIFT, 0x2A},
+    {"key-control", VK_CONTROL, 0x1D},
+    {"key-escape", VK_ESCAPE, 0x01},
+};
+
+const Key* KeyOf(const std::string& kind) {
+  for (const Key& key : kKeys) {
+    if (kind == key.kind) return &key;
+  }
+  return nullptr;
+}
 
 // The messages of one input, the last of which completes it.
 std::vector<InputMessage> InputMessages(const std::string& kind) {
@@ -123,20 +157,80 @@ std::vector<InputMessage> InputMessages(const std::string& kind) {
     return {{WM_XBUTTONDOWN, MAKEWPARAM(MK_XBUTTON1, XBUTTON1), kPoint}, {WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON1), kPoint}};
   }
   if (kind == "touch") return {{WM_POINTERDOWN, 1, kPoint}, {WM_POINTERUP, 1, kPoint}};
-  if (kind == "key") return {{WM_KEYDOWN, VK_SPACE, kKeyPress}, {WM_KEYUP, VK_SPACE, kKeyRelease}};
-  if (kind == "key-repeat") return {{WM_KEYDOWN, VK_SPACE, kKeyRepeat}};
+  if (kind == "key-repeat") return {{WM_KEYDOWN, VK_SPACE, KeyRepeat(0x39)}};
+  if (const Key* key = KeyOf(kind)) {
+    return {{WM_KEYDOWN, key->key, KeyPress(key->scan)}, {WM_KEYUP, key->key, KeyRelease(key->scan)}};
+  }
   if (kind == "hover") return {{WM_MOUSEMOVE, 0, kPoint}};
   return {};
 }
 
+bool IsKey(const std::string& kind) { return kind == "key-repeat" || KeyOf(kind) != nullptr; }
+
+// Chromium's activation-triggering input: a button press, a key press (and
+// its auto-repeat) other than a modifier or Escape, the end of a touch, and
+// an assistive technology's click; moving the pointer is none.
+bool Activates(const std::string& kind) {
+  return kind != "hover" && kind != "key-shift" && kind != "key-control" && kind != "key-escape";
+}
+
+// Windows promotes a touch or pen contact to mouse messages after its
+// pointer messages, marked in their extra information (Microsoft:
+// "Distinguishing Pen Input from Mouse and Touch"). Sent as input, with the
+// view capturing the mouse, so that they come from the system's queue with
+// that extra information, as the system's own do.
+void SendPromotedClick(HWND view) {
+  SetCapture(view);
+  INPUT inputs[2]{};
+  for (INPUT& input : inputs) {
+    input.type = INPUT_MOUSE;
+    input.mi.dwExtraInfo = kPromotedFromTouch;
+  }
+  inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  if (SendInput(2, inputs, sizeof(INPUT)) != 2) {
+    ReleaseCapture();
+    Record("promoted-click-not-sent " + std::to_string(GetLastError()));
+  }
+}
+
 }  // namespace
 
-// Chromium's activation-triggering input: a button or key press (and its
-// auto-repeat) and the end of a touch; moving the pointer is none.
+HRESULT Controller::QueryInterface(REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2Controller) ||
+      IsEqualIID(iid, IID_ICoreWebView2Controller2) || IsEqualIID(iid, IID_ICoreWebView2Controller3) ||
+      IsEqualIID(iid, IID_ICoreWebView2Controller4)) {
+    *object = static_cast<ICoreWebView2Controller4*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
 bool Controller::DeliverInput(const std::string& kind, std::function<void()> then) {
+  if (child_ == nullptr) return false;
+  if (kind == "invoke") {
+    Record("input invoke assistive");
+    NoteActivation();
+    if (then) then();
+    return true;
+  }
   const std::vector<InputMessage> messages = InputMessages(kind);
-  if (messages.empty() || child_ == nullptr) return false;
-  const bool activates = kind != "hover";
+  if (messages.empty()) return false;
+  const bool activates = Activates(kind);
+  // Keys go to the window that has the keyboard focus: the page has them
+  // only when that is the view.
+  HWND target = child_;
+  if (IsKey(kind) && !HasFocus()) {
+    target = GetFocus();
+    Record("input " + kind + " not-to-view");
+    if (host_input_ && target != nullptr) {
+      for (const InputMessage& message : messages) PostMessageW(target, message.message, message.wparam, message.lparam);
+    }
+    return true;
+  }
   Record("input " + kind + (host_input_ ? " through-host" : " to-engine"));
   if (!host_input_) {
     if (activates) NoteActivation();
@@ -144,7 +238,8 @@ bool Controller::DeliverInput(const std::string& kind, std::function<void()> the
     return true;
   }
   pending_inputs_.push_back(PendingInput{activates, std::move(then)});
-  for (const InputMessage& message : messages) PostMessageW(child_, message.message, message.wparam, message.lparam);
+  for (const InputMessage& message : messages) PostMessageW(target, message.message, message.wparam, message.lparam);
+  if (kind == "touch") SendPromotedClick(child_);
   return true;
 }
 
@@ -197,6 +292,19 @@ HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
 HRESULT Controller::NotifyParentWindowPositionChanged() {
   if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   Record("position-changed");
+  return S_OK;
+}
+
+HRESULT Controller::get_AllowExternalDrop(BOOL* value) {
+  if (value == nullptr) return E_POINTER;
+  *value = allow_external_drop_;
+  return S_OK;
+}
+
+HRESULT Controller::put_AllowExternalDrop(BOOL value) {
+  if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  allow_external_drop_ = value;
+  Record(std::string("allow-external-drop ") + (value ? "1" : "0"));
   return S_OK;
 }
 

@@ -38,6 +38,9 @@ bool OffersHostInput();
 void NoteActivation();
 bool HasActivation();
 void ConsumeActivation();
+// A new navigation's id: each navigation has its own, which its redirects
+// keep (NavigationStarting's NavigationId).
+UINT64 NewNavigationId();
 
 // What the network gives a navigation (steps "connectivity", "service-down"):
 // 0 when it can load, else the error status it fails with.
@@ -397,10 +400,13 @@ HRESULT WebView::Hook(std::string_view event, EventList<Handler>& list, Handler*
   return list.Add(handler, token);
 }
 
-class Controller final : public Object<ICoreWebView2Controller, IID_ICoreWebView2Controller> {
+// The runtime's controller, up to ICoreWebView2Controller4 (external drop).
+class Controller final : public Object<ICoreWebView2Controller4, IID_ICoreWebView2Controller4> {
  public:
   // `host_input`: made with AllowHostInputProcessing.
   Controller(HWND parent, bool host_input);
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
 
   HWND parent() const { return parent_; }
   WebView& webview() { return *webview_.get(); }
@@ -409,14 +415,21 @@ class Controller final : public Object<ICoreWebView2Controller, IID_ICoreWebView
   // As a click into the page does.
   void FocusView();
   // The user's input to the page ("click", "middle", "right", "xbutton",
-  // "touch", "key", "key-repeat", "hover"); `then` runs once the page has
-  // it. With host input processing its messages are posted to the view's
-  // window and so pass through the host's message loop first; the page
-  // gets them when the host dispatches them. Otherwise the input goes
-  // straight to the engine, past the host. False: no such input.
+  // "touch", "key", "key-repeat", "key-shift", "key-control", "key-escape",
+  // "hover", "invoke"); `then` runs once the page has it. With host input
+  // processing its messages are posted (keys to the window that has the
+  // keyboard focus, pointer input to the view's window) and so pass through
+  // the host's message loops first; the page gets them when the host
+  // dispatches them, and keys only if the view has the focus. Otherwise the
+  // input goes straight to the engine, past the host. "invoke" is an
+  // assistive technology's activation through the accessibility tree: the
+  // page gets its activation and no message goes anywhere. False: no such
+  // input.
   bool DeliverInput(const std::string& kind, std::function<void()> then);
   // The view's window got the last message of an input.
   void InputArrived();
+  // Whether the view's window has the keyboard focus.
+  bool HasFocus() const { return child_ != nullptr && GetFocus() == child_; }
 
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) override;
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override;
@@ -455,6 +468,22 @@ class Controller final : public Object<ICoreWebView2Controller, IID_ICoreWebView
   HRESULT STDMETHODCALLTYPE Close() override;
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webview) override;
 
+  // ICoreWebView2Controller2 and 3: not modelled.
+  HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_RasterizationScale(double*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_RasterizationScale(double) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_ShouldDetectMonitorScaleChanges(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges(BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_RasterizationScaleChanged(ICoreWebView2RasterizationScaleChangedEventHandler*,
+                                                          EventRegistrationToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_RasterizationScaleChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_BoundsMode(COREWEBVIEW2_BOUNDS_MODE*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_BoundsMode(COREWEBVIEW2_BOUNDS_MODE) override { return E_NOTIMPL; }
+  // ICoreWebView2Controller4: recorded, so a test can read it back.
+  HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL value) override;
+
  private:
   ~Controller() override;
 
@@ -469,6 +498,7 @@ class Controller final : public Object<ICoreWebView2Controller, IID_ICoreWebView
   std::vector<PendingInput> pending_inputs_;  // posted, not yet dispatched to the view
   RECT bounds_{};
   BOOL visible_ = TRUE;
+  BOOL allow_external_drop_ = TRUE;  // the runtime's default
   bool closed_ = false;
   ComRef<WebView> webview_{new WebView};
   EventList<ICoreWebView2FocusChangedEventHandler> got_focus_;

@@ -7,9 +7,25 @@
 //                           touch (a contact's start and end), key (a
 //                           key's press and release), key-repeat (a key
 //                           held down), hover (the pointer moves); all but
-//                           hover activate the page. With host input
-//                           processing its messages pass through the
-//                           host's message loop before the page has them
+//                           hover and the keys below activate the page.
+//                           With host input processing its messages pass
+//                           through the host's message loop before the
+//                           page has them; a touch's pointer messages are
+//                           followed by the mouse messages Windows
+//                           promotes from it
+//                           key-shift, key-control, key-escape (keys
+//                           that give the page no activation); keys go to
+//                           the window with the keyboard focus. invoke: an
+//                           assistive technology's activation (UI
+//                           Automation's Invoke), no message to the host
+//   input-in-modal-loop <kind>
+//                           the input arrives while a loop of the thread's
+//                           other than the host's runs (the system's move
+//                           or menu loop, a prompt)
+//   invoke <uri>            a screen reader or voice command activates a
+//                           link: the page's activation with no message to
+//                           the host, then NavigationStarting with
+//                           IsUserInitiated
 //   navigate <uri>          the user clicks a link: the click (as "input
 //                           click"), then, once the page has it,
 //                           NavigationStarting with IsUserInitiated;
@@ -38,6 +54,9 @@
 //   service-up              the service answers again
 //   open <uri>              window.open from a click: the click (as "input
 //                           click"), then NewWindowRequested
+//   open-tap <uri>          window.open from a tap: the touch (as "input
+//                           touch"), NewWindowRequested at the contact's
+//                           end, then the promoted mouse messages
 //   open-script <uri>       window.open by the page's script
 //                           (NewWindowRequested, IsUserInitiated while the
 //                           page has the user's activation); either
@@ -145,6 +164,31 @@ void OpenWindow(WebView& webview, const std::wstring& uri) {
   webview.RaiseNewWindowRequested(uri, activated);
 }
 
+bool in_modal_loop = false;
+
+// A loop of the thread's other than the host's own, as the system's move or
+// menu loop or a prompt runs one, takes the input off the queue and
+// dispatches it; the script waits meanwhile.
+void RunModalLoopFor(Controller& controller, const std::string& kind) {
+  bool arrived = false;
+  if (!controller.DeliverInput(kind, [&arrived] { arrived = true; })) {
+    Record("no-such-input " + kind);
+    return;
+  }
+  in_modal_loop = true;
+  const ULONGLONG deadline = GetTickCount64() + 5'000;
+  while (!arrived && GetTickCount64() < deadline) {
+    MSG message;
+    while (!arrived && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    if (!arrived) MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
+  in_modal_loop = false;
+  Record(std::string("modal-loop-ended arrived=") + (arrived ? "1" : "0"));
+}
+
 void ReportUnresponsive() {
   Record("unresponsive");
   if (Controller* controller = CurrentController()) {
@@ -198,24 +242,37 @@ void Run(const Step& step) {
     Record("no-web-view");
   } else if (step.verb == "input") {
     if (!controller->DeliverInput(step.argument, nullptr)) Record("no-such-input " + step.argument);
+  } else if (step.verb == "input-in-modal-loop") {
+    RunModalLoopFor(*controller, step.argument);
   } else if (step.verb == "navigate" || step.verb == "redirect") {
     // A link the user clicks: it navigates once the page has the click.
     const std::pair<std::string, std::string> target =
         step.verb == "redirect" ? Split(step.argument) : std::pair<std::string, std::string>{step.argument, ""};
     const std::wstring from = Utf16(target.first);
     const std::wstring to = Utf16(target.second);
-    const UINT64 id = next_step + 1;
-    controller->DeliverInput("click", [from, to, id] {
+    controller->DeliverInput("click", [from, to] {
       Controller* current = CurrentController();
       if (current == nullptr) return;
       WebView& webview = current->webview();
+      const UINT64 id = NewNavigationId();
       WebView::Start start = webview.RaiseNavigationStarting(from, false, id, true);
       if (start == WebView::Start::Loads && !to.empty()) start = webview.RaiseNavigationStarting(to, true, id, true);
       webview.CompleteNavigation(id, start);
     });
+  } else if (step.verb == "invoke") {
+    // A screen reader or a voice command activates a link: the page has
+    // its activation, the host no message.
+    const std::wstring uri = Utf16(step.argument);
+    controller->DeliverInput("invoke", [uri] {
+      Controller* current = CurrentController();
+      if (current == nullptr) return;
+      WebView& webview = current->webview();
+      const UINT64 id = NewNavigationId();
+      webview.CompleteNavigation(id, webview.RaiseNavigationStarting(uri, false, id, true));
+    });
   } else if (step.verb == "navigate-script") {
     WebView& webview = controller->webview();
-    const UINT64 id = next_step + 1;
+    const UINT64 id = NewNavigationId();
     webview.CompleteNavigation(id, webview.RaiseNavigationStarting(Utf16(step.argument), false, id, HasActivation()));
   } else if (step.verb == "reload-redirect") {
     controller->webview().RedirectNextReload(Utf16(step.argument));
@@ -230,6 +287,13 @@ void Run(const Step& step) {
   } else if (step.verb == "open") {
     const std::wstring uri = Utf16(step.argument);
     controller->DeliverInput("click", [uri] {
+      if (Controller* current = CurrentController()) OpenWindow(current->webview(), uri);
+    });
+  } else if (step.verb == "open-tap") {
+    // A tap on a link aimed at a new window: window.open as the page has the
+    // end of the contact, before the mouse messages promoted from it.
+    const std::wstring uri = Utf16(step.argument);
+    controller->DeliverInput("touch", [uri] {
       if (Controller* current = CurrentController()) OpenWindow(current->webview(), uri);
     });
   } else if (step.verb == "open-script") {
@@ -254,7 +318,7 @@ void Run(const Step& step) {
 
 void CALLBACK OnStepTimer(HWND, UINT, UINT_PTR, DWORD) {
   const auto& steps = ScriptSteps();
-  if (GetTickCount64() < resume_at) return;
+  if (in_modal_loop || GetTickCount64() < resume_at) return;
   while (next_step < steps.size() && ReadAtStart(steps[next_step])) ++next_step;
   if (next_step >= steps.size()) {
     KillTimer(step_window, kStepTimer);
@@ -288,6 +352,11 @@ bool OffersHostInput() {
     return RuntimeLevel() >= 18;
   }();
   return offers;
+}
+
+UINT64 NewNavigationId() {
+  static UINT64 last = 0;
+  return ++last;
 }
 
 void NoteActivation() { activated_at = GetTickCount64(); }

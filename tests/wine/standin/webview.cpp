@@ -549,7 +549,8 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
   Record("navigate-call " + Escape(Utf8(target)));
   AddRef();
   PostTask([this, target] {
-    CompleteNavigation(1, RaiseNavigationStarting(target, false, 1, true, true));
+    const UINT64 id = NewNavigationId();
+    CompleteNavigation(id, RaiseNavigationStarting(target, false, id, true, true));
     StartScript();
     Release();
   });
@@ -667,9 +668,10 @@ HRESULT WebView::Reload() {
   PostTask([this] {
     if (!closed_) {
       const std::wstring redirect = std::exchange(reload_redirect_, {});
-      Start start = RaiseNavigationStarting(source_, false, 0, true, true);
-      if (start == Start::Loads && !redirect.empty()) start = RaiseNavigationStarting(redirect, true, 0, true, true);
-      CompleteNavigation(0, start);
+      const UINT64 id = NewNavigationId();
+      Start start = RaiseNavigationStarting(source_, false, id, true, true);
+      if (start == Start::Loads && !redirect.empty()) start = RaiseNavigationStarting(redirect, true, id, true, true);
+      CompleteNavigation(id, start);
     }
     Release();
   });

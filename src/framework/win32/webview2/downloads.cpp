@@ -40,7 +40,8 @@ HRESULT OnDownloadStarting(const WeakCore& weak, ICoreWebView2DownloadStartingEv
     if (address->scheme() == "https") {
       if (framework::HandsOver(core->routing, *address)) {
         if (SUCCEEDED(args->put_Cancel(TRUE))) {
-          HandOverLater(*core, weak, std::move(*address), HandOverPath::Navigation);
+          // A download says nothing of who started it.
+          HandOverLater(*core, weak, std::move(*address), HandOverPath::Navigation, false);
         }
         return S_OK;
       }

@@ -42,6 +42,21 @@ HRESULT AttachEvents(EngineCore& core, const WeakCore& weak) {
   return result;
 }
 
+// With host input processing on, current runtimes (148) stop taking mouse
+// clicks for good after one drag and drop of text inside the web view, until
+// the program is restarted (WebView2 feedback 5613); with drops from outside
+// the web view refused they do not. Drag and drop within the page keeps
+// working; files reach the page through its own file picker instead.
+void RefuseExternalDrops(EngineCore& core) {
+  if (!core.host_input) return;
+  ComRef<ICoreWebView2Controller4> controller4;
+  if (SUCCEEDED(core.controller->QueryInterface(IID_ICoreWebView2Controller4,
+                                                reinterpret_cast<void**>(controller4.put()))) &&
+      controller4) {
+    controller4->put_AllowExternalDrop(FALSE);
+  }
+}
+
 void FillParent(EngineCore& core) {
   RECT client{};
   if (GetClientRect(core.parent, &client)) core.controller->put_Bounds(client);
@@ -67,6 +82,7 @@ HRESULT OnControllerCreated(const WeakCore& weak, HRESULT result, ICoreWebView2C
   }
 
   LockDownSettings(*core->webview.get());
+  RefuseExternalDrops(*core);
   // A page whose navigations would not be routed is never loaded.
   if (const HRESULT attached = AttachEvents(*core, weak); FAILED(attached)) {
     FailEngine(*core, "WebView2 events could not be attached: " + DescribeHresult(attached));
@@ -76,7 +92,7 @@ HRESULT OnControllerCreated(const WeakCore& weak, HRESULT result, ICoreWebView2C
   if (std::exchange(core->focus_pending, false)) {
     controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   }
-  core->webview->Navigate(core->start_url.c_str());
+  NavigateAsProgram(*core, core->start_url.c_str());
   return S_OK;
 }
 
@@ -217,6 +233,7 @@ Status EvaluateEngineScript(Engine& engine, std::string script) {
   if (!core.webview) return Error{"the web view is not ready"};
   // Submitted, not awaited: the result is of no interest.
   const auto on_done = webview2::ExecuteScriptCompletedHandler::Make([](HRESULT, LPCWSTR) { return S_OK; });
+  webview2::NoteProgramScript(core);
   const HRESULT result = core.webview->ExecuteScript(Utf8ToUtf16(script).c_str(), on_done.get());
   if (FAILED(result)) return Error{webview2::DescribeHresult(result)};
   return std::nullopt;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,16 @@ struct EngineCore {
   // let open a window: one new window per input.
   std::uint64_t inputs = 0;
   std::uint64_t inputs_at_last_window = 0;
+  // When a hand-over or a new window last went through, or the program ran
+  // a script in the page (GetTickCount64): the engine's word that the user
+  // started something counts only once that is past the page's activation
+  // (hand_over.cpp).
+  std::optional<ULONGLONG> activation_spent_at;
+  // The program's own navigations (start page, reloads): the next one to
+  // start is the program's, and the id of the latest that did, whose
+  // redirects keep it.
+  bool program_navigation_pending = false;
+  std::optional<UINT64> program_navigation_id;
 
   // The window was activated before the controller existed.
   bool focus_pending = false;
@@ -126,13 +137,25 @@ void DetachPageEvents(EngineCore& core);
 // engine's event cancelled and is handed over from the window's loop, if
 // the one permit allows it; the user's input grants the permit; a new
 // window needs an input of its own.
+// `engine_activation`: the engine says the user started it (IsUserInitiated)
+// and the program did not; it stands in for a missing permit once per
+// activation of the page.
 enum class HandOverPath { Navigation, NewWindow };
-void HandOverLater(EngineCore& core, const WeakCore& weak, url::Url url, HandOverPath path);
+void HandOverLater(EngineCore& core, const WeakCore& weak, url::Url url, HandOverPath path,
+                   bool engine_activation);
 void NoteUserInput(EngineCore& core);
 // Whether the engine may open a window for a request that IsUserInitiated
 // marks; an allowed window then uses up the input (WindowOpened).
 bool MayOpenWindow(const EngineCore& core, bool user_initiated);
 void WindowOpened(EngineCore& core);
+// The program's own navigations and scripts, told apart from the page's:
+// whatever they cause is never taken for the user's activation.
+HRESULT NavigateAsProgram(EngineCore& core, LPCWSTR uri);
+HRESULT ReloadAsProgram(EngineCore& core);
+void NoteProgramScript(EngineCore& core);
+// At NavigationStarting: whether this navigation (by its id) is one of the
+// program's own; the first that starts after the program's call is.
+bool IsProgramNavigation(EngineCore& core, UINT64 id, bool redirected);
 
 // external_schemes.cpp: the engine launches no application itself.
 HRESULT BlockExternalLaunches(EngineCore& core);

@@ -102,7 +102,7 @@ void ReloadOfflinePage(EngineCore& core) {
   NetworkWatch& watch = *core.network;
   CancelRetry(watch);
   watch.offline = false;
-  if (core.webview) core.webview->Reload();
+  ReloadAsProgram(core);
 }
 
 void CALLBACK OnRetryDue(HWND, UINT, UINT_PTR timer, DWORD) {

@@ -26,6 +26,18 @@ bool IsUserInitiated(auto& args) {
 // cancel failed goes on, and is handed over nowhere.
 bool Cancel(ICoreWebView2NavigationStartingEventArgs& args) { return SUCCEEDED(args.put_Cancel(TRUE)); }
 
+// Whether the user started this navigation, as far as the engine can tell:
+// IsUserInitiated, unless it is one of the program's own navigations or a
+// redirect of one (hand_over.cpp), which the engine reports so too.
+bool StartedByUser(EngineCore& core, ICoreWebView2NavigationStartingEventArgs& args) {
+  UINT64 id = 0;
+  BOOL redirected = FALSE;
+  const bool known = SUCCEEDED(args.get_NavigationId(&id)) && SUCCEEDED(args.get_IsRedirected(&redirected));
+  // Without its id a navigation cannot be told from the program's own.
+  if (!known) return false;
+  return !IsProgramNavigation(core, id, redirected != FALSE) && IsUserInitiated(args);
+}
+
 // Top-level navigations, server redirects included. An address that cannot
 // be read or does not parse as an absolute URL is refused: the routing must
 // not rest on the engine's parser agreeing with ours. One that the routing
@@ -34,13 +46,14 @@ bool Cancel(ICoreWebView2NavigationStartingEventArgs& args) { return SUCCEEDED(a
 HRESULT OnNavigationStarting(const WeakCore& weak, ICoreWebView2NavigationStartingEventArgs* args) {
   const std::shared_ptr<EngineCore> core = weak.lock();
   if (!core || args == nullptr || !core->events.on_navigation) return S_OK;
+  const bool by_user = StartedByUser(*core, *args);
   LPWSTR uri = nullptr;
   std::optional<url::Url> target;
   if (SUCCEEDED(args->get_Uri(&uri))) target = ParseEngineAddress(uri);
   if (!target) {
     Cancel(*args);
   } else if (framework::HandsOver(core->routing, *target)) {
-    if (Cancel(*args)) HandOverLater(*core, weak, std::move(*target), HandOverPath::Navigation);
+    if (Cancel(*args)) HandOverLater(*core, weak, std::move(*target), HandOverPath::Navigation, by_user);
   } else if (!core->events.on_navigation(*target)) {
     Cancel(*args);
   }
@@ -53,7 +66,8 @@ HRESULT OnNavigationStarting(const WeakCore& weak, ICoreWebView2NavigationStarti
 // (IsUserInitiated) is denied before anyone is asked, as a browser's popup
 // blocker would, and so is a second window for one input of the user
 // (hand_over.cpp). So is an address that does not parse. A hand-over is
-// denied here and made from the loop, if the permit allows.
+// denied here and made from the loop, if the permit or the page's
+// activation allows.
 HRESULT OnNewWindowRequested(const WeakCore& weak, ICoreWebView2NewWindowRequestedEventArgs* args) {
   const std::shared_ptr<EngineCore> core = weak.lock();
   if (!core || args == nullptr) return S_OK;
@@ -66,7 +80,7 @@ HRESULT OnNewWindowRequested(const WeakCore& weak, ICoreWebView2NewWindowRequest
   if (!core->events.on_new_window) return S_OK;
   if (framework::HandsOver(core->routing, *target)) {
     if (SUCCEEDED(args->put_Handled(TRUE))) {
-      HandOverLater(*core, weak, std::move(*target), HandOverPath::NewWindow);
+      HandOverLater(*core, weak, std::move(*target), HandOverPath::NewWindow, user_initiated);
     }
     return S_OK;
   }

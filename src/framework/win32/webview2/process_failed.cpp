@@ -25,7 +25,7 @@ constexpr ULONGLONG kUnresponsiveRepeatGap = 20'000;  // ms: the repeat interval
 void ReloadAfterRendererFailure(EngineCore& core) {
   if (!core.webview || !core.renderer_reloads.TakeReload(std::chrono::steady_clock::now())) return;
   core.unresponsive_reports = 0;
-  core.webview->Reload();
+  ReloadAsProgram(core);
 }
 
 void RecreateWebView(const std::shared_ptr<EngineCore>& core) {
