@@ -138,29 +138,56 @@ LangString DeleteProfile ${LANG_FARSI} "اطلاعات ورود به حساب، 
 ; 1 when the program's updater started the setup (/UPDATE).
 Var StartedByUpdater
 
-; Waits until the installed program is not running: a running program's file
-; cannot be opened for writing. Interactive: asks the user to close it;
-; silent: ends with EXIT_PROGRAM_RUNNING, before anything is changed. A
-; setup that the program's updater started on its way out (/UPDATE) first
-; gives the program up to 30 s to end.
+; The program's one-instance mutex (Local\<app id>): the running program owns
+; it for as long as it runs, and Windows hands it to a waiter when the
+; program ends, however it ends. 0 when it cannot be made.
+Var InstanceMutex
+
+; Waits until the installed program is not running: it owns the instance
+; mutex, and a running program's file cannot be opened for writing.
+; Interactive: asks the user to close it; silent: ends with
+; EXIT_PROGRAM_RUNNING, before anything is changed. A setup that the
+; program's updater started on its way out (/UPDATE) first gives the program
+; up to 30 s to end. With $R8 = 1 the mutex is kept once taken, by this
+; thread, until it ends: a start of the program meanwhile waits for it and
+; so starts the program as installed, never one half-replaced.
 !macro WAIT_FOR_PROGRAM_CLOSED un
 Function ${un}WaitForProgramClosed
   ${IfNot} ${FileExists} "$INSTDIR\${PROGRAM_FILE}"
     Return
   ${EndIf}
+  ${If} $InstanceMutex == ""
+    System::Call 'kernel32::CreateMutexW(p 0, i 0, w "Local\${APP_ID}") p.r0'
+    StrCpy $InstanceMutex $0
+  ${EndIf}
   StrCpy $R9 0
   retry:
-  ClearErrors
-  FileOpen $0 "$INSTDIR\${PROGRAM_FILE}" a
-  ${IfNot} ${Errors}
-    FileClose $0
-    Return
+  ; WAIT_OBJECT_0 (0) or WAIT_ABANDONED (128): the program has ended.
+  StrCpy $0 0
+  ${If} $InstanceMutex != 0
+    System::Call 'kernel32::WaitForSingleObject(p $InstanceMutex, i 500) i.r0'
+  ${EndIf}
+  ${If} $0 == 0
+  ${OrIf} $0 == 128
+    ${If} $R8 != 1
+    ${AndIf} $InstanceMutex != 0
+      System::Call 'kernel32::ReleaseMutex(p $InstanceMutex)'
+    ${EndIf}
+    ClearErrors
+    FileOpen $0 "$INSTDIR\${PROGRAM_FILE}" a
+    ${IfNot} ${Errors}
+      FileClose $0
+      Return
+    ${EndIf}
   ${EndIf}
   ${If} ${Silent}
     ${If} $StartedByUpdater == 1
     ${AndIf} $R9 < 60
       IntOp $R9 $R9 + 1
-      Sleep 500
+      ; The wait above took 500 ms unless the mutex was had at once.
+      ${If} $0 != 258
+        Sleep 500
+      ${EndIf}
       Goto retry
     ${EndIf}
     SetErrorLevel ${EXIT_PROGRAM_RUNNING}
@@ -175,6 +202,22 @@ FunctionEnd
 !insertmacro WAIT_FOR_PROGRAM_CLOSED "un."
 
 ; --- Installer --------------------------------------------------------------
+
+; Moves $INSTDIR\<name>.new over $INSTDIR\<name> (the name on the stack),
+; replacing it at once; fails the setup when it cannot.
+Function MoveNewFileIntoPlace
+  Exch $0
+  Push $1
+  ; MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH
+  System::Call 'kernel32::MoveFileExW(w "$INSTDIR\$0.new", w "$INSTDIR\$0", i 0x9) i.r1'
+  ${If} $1 == 0
+    Delete "$INSTDIR\$0.new"
+    SetErrors
+    Abort
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
 
 ; Whether an Evergreen WebView2 runtime is registered, per machine (either
 ; registry view) or per user: its version "pv" is set and not 0.0.0.0.
@@ -265,11 +308,19 @@ Section "!$(ProductName)" SectionProgram
   SectionIn RO
   ; The runtime first: when it fails, no file of the program is written.
   Call InstallWebView2Runtime
+  StrCpy $R8 1
   Call WaitForProgramClosed
 
+  ; Each file is written beside the one it replaces and then moved over it
+  ; in one step, so that a setup ended at any moment leaves a program that
+  ; starts: the one before, or the new one.
   SetOutPath "$INSTDIR"
-  File "/oname=${PROGRAM_FILE}" "${PROGRAM}"
-  File "/oname=WebView2Loader.dll" "${LOADER}"
+  File "/oname=WebView2Loader.dll.new" "${LOADER}"
+  File "/oname=${PROGRAM_FILE}.new" "${PROGRAM}"
+  Push "WebView2Loader.dll"
+  Call MoveNewFileIntoPlace
+  Push "${PROGRAM_FILE}"
+  Call MoveNewFileIntoPlace
   !ifdef NOTICE
     File "/oname=WebView2Loader-NOTICE.txt" "${NOTICE}"
   !endif
@@ -309,6 +360,7 @@ FunctionEnd
 ; --- Uninstaller ------------------------------------------------------------
 
 Section "-un.Program"
+  StrCpy $R8 1
   Call un.WaitForProgramClosed
   Delete "$INSTDIR\${PROGRAM_FILE}"
   Delete "$INSTDIR\WebView2Loader.dll"

@@ -179,24 +179,57 @@ TEST(Launch, UnresolvableLocalDataFolderIsUnknownPathAndStatus101) {
   EXPECT_EQ(ended.standard_error, "Failed to setup app: error encountered during setup hook: unknown path\n");
 }
 
-// Two launches at once (one with arguments, which change nothing): each
-// opens its own main window with the title, and closing it ends with 0.
-TEST(Launch, EachLaunchOpensItsWindowAndClosingItEndsWithZero) {
+// One window per user session: a later start (with arguments, which change
+// nothing) brings the running window to the front, restored from minimised,
+// and ends with 0 without a window of its own; two starts at once open one
+// window. Closing it ends the first with 0.
+TEST(Launch, ALaterStartRaisesTheRunningWindowAndEndsWithZero) {
   if (!velmora::wine_test::HasDisplay()) GTEST_SKIP() << "needs a display (DISPLAY): run under xvfb-run";
   Started first = Start(nullptr);
+  ASSERT_TRUE(first.ok);
+  HWND window = MainWindowOf(first.process.dwProcessId);
+  ASSERT_NE(window, nullptr);
+  wchar_t title[64] = {};
+  GetWindowTextW(window, title, 64);
+  EXPECT_STREQ(title, L"\u0648\u0644\u0645\u0648\u0631\u0627 | Velmora");
+  ShowWindow(window, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(window));
+
   Started second = Start(nullptr, L"--ignored argument");
+  ASSERT_TRUE(second.ok);
+  DWORD status = 0xDEAD;
+  EXPECT_FALSE(ShowedWindowUntilExit(second, status));
+  EXPECT_EQ(status, 0u);
+  EXPECT_FALSE(IsIconic(window));
+
+  // Both at once, while the first still runs: neither opens a window.
+  Started third = Start(nullptr);
+  Started fourth = Start(nullptr);
+  for (Started* started : {&third, &fourth}) {
+    ASSERT_TRUE(started->ok);
+    EXPECT_FALSE(ShowedWindowUntilExit(*started, status));
+    EXPECT_EQ(status, 0u);
+  }
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForExit(first), 0u);
+}
+
+TEST(Launch, TwoStartsAtOnceOpenOneWindow) {
+  if (!velmora::wine_test::HasDisplay()) GTEST_SKIP() << "needs a display (DISPLAY): run under xvfb-run";
+  Started first = Start(nullptr);
+  Started second = Start(nullptr);
   ASSERT_TRUE(first.ok);
   ASSERT_TRUE(second.ok);
-  for (Started* started : {&first, &second}) {
-    HWND window = MainWindowOf(started->process.dwProcessId);
-    EXPECT_NE(window, nullptr);
-    wchar_t title[64] = {};
-    GetWindowTextW(window, title, 64);
-    EXPECT_STREQ(title, L"\u0648\u0644\u0645\u0648\u0631\u0627 | Velmora");
-    PostMessageW(window, WM_CLOSE, 0, 0);
-  }
-  EXPECT_EQ(WaitForExit(first), 0u);
-  EXPECT_EQ(WaitForExit(second), 0u);
+  // One of them runs the window; the other raises it and ends with 0.
+  const HANDLE both[] = {first.process.hProcess, second.process.hProcess};
+  ASSERT_LT(WaitForMultipleObjects(2, both, FALSE, 60000) - WAIT_OBJECT_0, 2u);
+  Started& ended = WaitForSingleObject(first.process.hProcess, 0) == WAIT_OBJECT_0 ? first : second;
+  Started& running = &ended == &first ? second : first;
+  EXPECT_EQ(WaitForExit(ended), 0u);
+  HWND window = MainWindowOf(running.process.dwProcessId);
+  ASSERT_NE(window, nullptr);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForExit(running), 0u);
 }
 
 // Microsoft's WebView2Loader.dll beside the release program, as shipped, and

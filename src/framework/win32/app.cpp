@@ -73,6 +73,16 @@ RunEnd BuildAndRun(AppBuilder builder, AppContext context) {
   }
 
   App app{std::move(builder), std::move(context), nullptr, nullptr, {}, std::nullopt, std::nullopt};
+  Result<win32::InstanceClaim> claim = win32::ClaimInstance(app);
+  if (auto* error = std::get_if<Error>(&claim)) {
+    CoUninitialize();
+    return BuildFailed{std::move(*error)};
+  }
+  if (std::get<win32::InstanceClaim>(claim) == win32::InstanceClaim::HandedToRunning) {
+    // The running instance's window is in front; this start is done.
+    CoUninitialize();
+    return Closed{};
+  }
   app.message_window = CreateWindowExW(0, kAppWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                        GetModuleHandleW(nullptr), &app);
   if (app.message_window == nullptr) {

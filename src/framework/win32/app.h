@@ -22,6 +22,7 @@ struct App {
   std::vector<std::unique_ptr<WebViewWindow>> windows;
   std::optional<Error> setup_error;
   std::optional<Error> runtime_error;  // the engine failed for good while running
+  HANDLE instance_mutex = nullptr;     // owned while this is the running instance
 };
 
 struct WebViewWindow {
@@ -37,6 +38,15 @@ struct WebViewWindow {
 };
 
 namespace win32 {
+
+// The class of the backend's top-level windows.
+inline constexpr wchar_t kWebViewWindowClass[] = L"VelmoraWebViewWindow";
+
+// Claims the one instance of the application for this process, or brings
+// the running instance's window to the front (instance.cpp). A start while
+// the setup replaces the program waits for it to end.
+enum class InstanceClaim { Running, HandedToRunning };
+Result<InstanceClaim> ClaimInstance(App& app);
 
 // Private messages of the backend's windows.
 inline constexpr UINT kReadyMessage = WM_APP + 1;   // to the app: the loop runs, call setup

@@ -15,7 +15,6 @@
 namespace velmora::framework {
 namespace {
 
-constexpr wchar_t kWebViewWindowClass[] = L"VelmoraWebViewWindow";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kExStyle = 0;
 
@@ -176,7 +175,7 @@ bool RegisterWebViewWindowClass() {
   window_class.hInstance = GetModuleHandleW(nullptr);
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  window_class.lpszClassName = kWebViewWindowClass;
+  window_class.lpszClassName = win32::kWebViewWindowClass;
   return RegisterClassExW(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
@@ -191,7 +190,7 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   window.min_inner_size = description.min_inner_size;
 
   const std::wstring title = win32::Utf8ToUtf16(description.title);
-  HWND handle = CreateWindowExW(kExStyle, kWebViewWindowClass, title.c_str(), kStyle, CW_USEDEFAULT,
+  HWND handle = CreateWindowExW(kExStyle, win32::kWebViewWindowClass, title.c_str(), kStyle, CW_USEDEFAULT,
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), &window);
   if (handle == nullptr) return Error{win32::OsErrorText(GetLastError())};
