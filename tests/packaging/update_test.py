@@ -11,6 +11,9 @@ reason); the happy path last:
 
   refused rows      the setup is downloaded (or not even that), refused,
                     deleted; nothing installed; one line in update.log
+  unread feed rows  the feed cannot be read (no service, an untrusted
+                    certificate, a service that speaks only TLS 1.1 or
+                    older): one line, nothing asked of the service
   silent rows       no request at all: a second check the same day, an
                     unsigned program, a copy outside the install location
   happy path        a newer setup signed by the same publisher is installed
@@ -32,6 +35,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import warnings
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from checks import check, outcome  # noqa: E402
@@ -57,6 +61,7 @@ class Service:
     def __init__(self, address, certificate, key):
         self.address, self.certificate, self.key = address, certificate, key
         self.files, self.requests, self.server = {}, [], None
+        self.old_tls_only = False  # TLS 1.0 and 1.1 only, as an outdated server speaks
 
     def start(self):
         files, requests = self.files, self.requests
@@ -84,6 +89,13 @@ class Service:
 
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(self.certificate, self.key)
+        if self.old_tls_only:
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore", DeprecationWarning)
+                context.minimum_version = ssl.TLSVersion.TLSv1
+                context.maximum_version = ssl.TLSVersion.TLSv1_1
+            # OpenSSL's default level refuses these versions' signatures.
+            context.set_ciphers("DEFAULT:@SECLEVEL=0")
         self.server = http.server.ThreadingHTTPServer((self.address, 443), Handler)
         self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
@@ -287,6 +299,8 @@ def main_inside():
         refused_row("a feed larger than 64 KiB", padded, good, "larger than 65536 bytes", False)
 
         def unread_feed_row(name, *reasons):
+            """The feed cannot be read: one line, no request reaches the
+            service."""
             before = len(box.log_lines())
             if os.path.exists(box.last_check):
                 os.remove(box.last_check)
@@ -311,6 +325,11 @@ def main_inside():
         unread_feed_row("a certificate the system does not trust", 12175, 12157)
         service.stop()
         service.certificate, service.key = trusted
+        service.old_tls_only = True
+        service.start()
+        unread_feed_row("a service that speaks only TLS 1.1 or older", 12175, 12157)
+        service.stop()
+        service.old_tls_only = False
         service.start()
 
         service.files.clear()
