@@ -13,7 +13,9 @@ reason); the happy path last:
                     deleted; nothing installed; one line in update.log
   unread feed rows  the feed cannot be read (no service, an untrusted
                     certificate, a service that speaks only TLS 1.1 or
-                    older): one line, nothing asked of the service
+                    older): one line, and the day's check is not spent, so
+                    the next start the same day, with the service back,
+                    checks again
   silent rows       no request at all: a second check the same day, an
                     unsigned program, a copy outside the install location
   happy path        a newer setup signed by the same publisher is installed
@@ -300,7 +302,7 @@ def main_inside():
 
         def unread_feed_row(name, *reasons):
             """The feed cannot be read: one line, no request reaches the
-            service."""
+            service, and the day's check is left for a later start."""
             before = len(box.log_lines())
             if os.path.exists(box.last_check):
                 os.remove(box.last_check)
@@ -313,6 +315,7 @@ def main_inside():
                   f"{name}: logged ({lines})")
             check(service.requests == [], f"{name}: nothing was asked of the service ({service.requests})")
             check(not os.path.exists(box.downloaded), f"{name}: no downloaded file")
+            check(not os.path.exists(box.last_check), f"{name}: the day's check is not spent")
 
         service.stop()
         unread_feed_row("feed unreachable", 12029)  # ERROR_WINHTTP_CANNOT_CONNECT
@@ -331,6 +334,19 @@ def main_inside():
         service.stop()
         service.old_tls_only = False
         service.start()
+
+        # Back online the same day: the next start checks (here: up to date)
+        # and only now spends the day.
+        service.files.clear()
+        service.files[feed_url.path] = feed_bytes("1.0.0", setup_url, good_hash)
+        service.requests.clear()
+        before = len(box.log_lines())
+        status = box.run(box.exe, until=lambda: len(box.log_lines()) > before)
+        lines = box.log_lines()[before:]
+        paths = [path for _, path in service.requests]
+        check(status == 0 and paths == [feed_url.path] and len(lines) == 1 and "up to date" in lines[0],
+              f"reachable again the same day: the next start reads the feed ({paths}, {lines})")
+        check(os.path.exists(box.last_check), "reachable again the same day: now the day's check is spent")
 
         service.files.clear()
         service.files[feed_url.path] = feed_bytes(NEW_VERSION, setup_url, good_hash)

@@ -151,10 +151,10 @@ void Check(const CheckInput& input) {
 
   std::error_code ignored;
   std::filesystem::create_directories(input.folder, ignored);
-  RecordCheck(input.folder);
 
   const std::optional<url::Url> feed_address = url::Parse(input.feed);
   if (!feed_address || !SameHost(*feed_address, input.start_host)) {
+    RecordCheck(input.folder);
     Log(input.folder, "refused: the feed address is not https on the start page's host");
     return;
   }
@@ -163,9 +163,13 @@ void Check(const CheckInput& input) {
         text.append(data, size);
         return true;
       })) {
+    // Offline, or the service unreachable for now: the day's check is still
+    // due, so a later start (or this run's next check) tries again.
     Log(input.folder, "the feed could not be read: " + *failed);
     return;
   }
+  // The feed was read: whatever it says is judged now, once for the day.
+  RecordCheck(input.folder);
   std::variant<Feed, std::string> parsed = ParseFeed(text);
   if (auto* reason = std::get_if<std::string>(&parsed)) {
     Log(input.folder, "refused: " + *reason);
