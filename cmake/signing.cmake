@@ -5,10 +5,14 @@
 #   VELMORA_SIGN_CERT and VELMORA_SIGN_KEY   certificate (chain) and key files, or
 #   VELMORA_SIGN_PKCS12                      one PKCS#12 (.pfx, .p12) file;
 # a key's password is read when signing from the environment variable named
-# by VELMORA_SIGN_PASSWORD_VARIABLE, never from a command line; a timestamp
-# server (RFC 3161) in VELMORA_SIGN_TIMESTAMP_URL is used when given. Without
-# a certificate the programs stay unsigned. Microsoft's WebView2Loader.dll
-# keeps Microsoft's own signature and is never signed here.
+# by VELMORA_SIGN_PASSWORD_VARIABLE, never from a command line. A signed
+# build needs a timestamp server (RFC 3161) in VELMORA_SIGN_TIMESTAMP_URL:
+# without a timestamp a signature stops being valid when its certificate
+# expires, and every installed copy would then refuse its own publisher's
+# updates. Only a test's throwaway certificate may go without
+# (VELMORA_SIGN_WITHOUT_TIMESTAMP). Without a certificate the programs stay
+# unsigned. Microsoft's WebView2Loader.dll keeps Microsoft's own signature
+# and is never signed here.
 include_guard(GLOBAL)
 
 set(VELMORA_SIGN_CERT "" CACHE FILEPATH "Code-signing certificate (PEM or DER, with its chain) for Authenticode")
@@ -16,16 +20,25 @@ set(VELMORA_SIGN_KEY "" CACHE FILEPATH "Private key of VELMORA_SIGN_CERT (PEM or
 set(VELMORA_SIGN_PKCS12 "" CACHE FILEPATH "Code-signing certificate and key in one PKCS#12 file (instead of CERT and KEY)")
 set(VELMORA_SIGN_PASSWORD_VARIABLE "VELMORA_SIGN_PASSWORD" CACHE STRING
     "Environment variable that holds the signing key's password while the build runs")
-set(VELMORA_SIGN_TIMESTAMP_URL "" CACHE STRING "RFC 3161 timestamp server for the signatures (none when empty)")
+set(VELMORA_SIGN_TIMESTAMP_URL "" CACHE STRING "RFC 3161 timestamp server for the signatures (required when signing)")
+option(VELMORA_SIGN_WITHOUT_TIMESTAMP "Tests only: sign without a timestamp server (never for a release)" OFF)
 
 # velmora_signer(OUTPUT_VARIABLE var NAME name (CERT file KEY file | PKCS12 file)
-#                [PASSWORD_VARIABLE env-name] [TIMESTAMP_URL url] [DESCRIPTION text]
-#                [GENERATED])
+#                (TIMESTAMP_URL url | WITHOUT_TIMESTAMP)
+#                [PASSWORD_VARIABLE env-name] [DESCRIPTION text] [GENERATED])
 # Writes <build>/signing/sign-<name>.sh, which signs the one file it is
-# given in place, and sets var to its path. GENERATED: the certificate and
-# key are made by the build (a test's), so they need not exist yet.
+# given in place, and sets var to its path. WITHOUT_TIMESTAMP: a test's
+# signer, whose signatures need not outlive its certificate. GENERATED: the
+# certificate and key are made by the build (a test's), so they need not
+# exist yet.
 function(velmora_signer)
-  cmake_parse_arguments(arg "GENERATED" "OUTPUT_VARIABLE;NAME;CERT;KEY;PKCS12;PASSWORD_VARIABLE;TIMESTAMP_URL;DESCRIPTION" "" ${ARGN})
+  cmake_parse_arguments(arg "GENERATED;WITHOUT_TIMESTAMP" "OUTPUT_VARIABLE;NAME;CERT;KEY;PKCS12;PASSWORD_VARIABLE;TIMESTAMP_URL;DESCRIPTION" "" ${ARGN})
+  if(NOT arg_TIMESTAMP_URL AND NOT arg_WITHOUT_TIMESTAMP)
+    message(FATAL_ERROR "velmora_signer(${arg_NAME}): give TIMESTAMP_URL, or WITHOUT_TIMESTAMP for a test's signer")
+  endif()
+  if(arg_TIMESTAMP_URL AND arg_WITHOUT_TIMESTAMP)
+    message(FATAL_ERROR "velmora_signer(${arg_NAME}): TIMESTAMP_URL and WITHOUT_TIMESTAMP exclude each other")
+  endif()
   find_program(VELMORA_OSSLSIGNCODE osslsigncode)
   if(NOT VELMORA_OSSLSIGNCODE)
     message(FATAL_ERROR "Signing needs osslsigncode (scripts/install-deps.sh windows installs it)")
@@ -77,9 +90,23 @@ if(VELMORA_SIGN_PKCS12 OR VELMORA_SIGN_CERT OR VELMORA_SIGN_KEY)
   else()
     set(_velmora_release_key CERT ${VELMORA_SIGN_CERT} KEY ${VELMORA_SIGN_KEY})
   endif()
+  if(VELMORA_SIGN_TIMESTAMP_URL AND VELMORA_SIGN_WITHOUT_TIMESTAMP)
+    message(FATAL_ERROR "Signing: VELMORA_SIGN_TIMESTAMP_URL and VELMORA_SIGN_WITHOUT_TIMESTAMP exclude each other")
+  elseif(VELMORA_SIGN_TIMESTAMP_URL)
+    set(_velmora_release_timestamp TIMESTAMP_URL ${VELMORA_SIGN_TIMESTAMP_URL})
+  elseif(VELMORA_SIGN_WITHOUT_TIMESTAMP)
+    set(_velmora_release_timestamp WITHOUT_TIMESTAMP)
+    message(WARNING "Signing without a timestamp (VELMORA_SIGN_WITHOUT_TIMESTAMP): the signatures end with the "
+                    "certificate's validity. For tests only, never for a release.")
+  else()
+    message(FATAL_ERROR "Signing needs a timestamp server: set VELMORA_SIGN_TIMESTAMP_URL to the RFC 3161 server "
+                        "of your certificate's issuer (for example -DVELMORA_SIGN_TIMESTAMP_URL=http://timestamp.example.com). "
+                        "Without a timestamp the signatures stop being valid when the certificate expires, and "
+                        "installed copies would then refuse every later update. A test's throwaway certificate "
+                        "may opt out with -DVELMORA_SIGN_WITHOUT_TIMESTAMP=ON.")
+  endif()
   velmora_signer(OUTPUT_VARIABLE VELMORA_RELEASE_SIGNER NAME release ${_velmora_release_key}
-                 PASSWORD_VARIABLE ${VELMORA_SIGN_PASSWORD_VARIABLE}
-                 TIMESTAMP_URL ${VELMORA_SIGN_TIMESTAMP_URL})
+                 PASSWORD_VARIABLE ${VELMORA_SIGN_PASSWORD_VARIABLE} ${_velmora_release_timestamp})
   message(STATUS "Windows programs are signed with ${VELMORA_SIGN_PKCS12}${VELMORA_SIGN_CERT}")
 else()
   message(STATUS "Windows programs are not signed (no VELMORA_SIGN_CERT and VELMORA_SIGN_KEY, nor VELMORA_SIGN_PKCS12)")

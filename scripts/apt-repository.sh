@@ -3,7 +3,8 @@
 # it for `deb [signed-by=…] https://<host>/<path> ./`:
 #   *.deb                        the packages
 #   Packages, Packages.gz        their index (apt-ftparchive)
-#   Release                      the index files' sizes and MD5/SHA-1/SHA-256/SHA-512
+#   Release                      the index files' sizes and MD5/SHA-1/SHA-256/SHA-512,
+#                                its Date and a Valid-Until after it
 #   InRelease, Release.gpg       Release signed in line and detached
 #   velmora-archive-keyring.gpg  the signing key's public part, a binary keyring
 #                                for `signed-by`
@@ -16,6 +17,12 @@
 #       the caller's GnuPG home ($GNUPGHOME, else ~/.gnupg).
 #   VELMORA_APT_SIGNING_PASSPHRASE  the key's passphrase, if it has one and no
 #       agent holds it; handed to gpg through a pipe.
+#
+# Release is valid for VELMORA_APT_VALID_DAYS days (14 when unset): apt
+# refuses it once that has passed, so a captured old index cannot be served
+# to a machine for ever in place of a newer one. The repository must be
+# signed and published again within that time, new release or not.
+#
 # Without VELMORA_APT_SIGNING_KEY one line says so and only the unsigned
 # parts are laid out (packages, Packages, Release): apt refuses such a
 # repository, so it is for inspection, never for publishing.
@@ -28,6 +35,11 @@ if [ $# -lt 2 ]; then
 fi
 folder=$1
 shift
+valid_days=${VELMORA_APT_VALID_DAYS:-14}
+if ! [[ $valid_days =~ ^[1-9][0-9]{0,3}$ ]]; then
+  echo "apt-repository.sh: VELMORA_APT_VALID_DAYS must be a whole number of days from 1 to 9999" >&2
+  exit 2
+fi
 for tool in apt-ftparchive dpkg-deb gpg gpgv; do
   if ! command -v "$tool" >/dev/null; then
     echo "apt-repository.sh: $tool not found (scripts/install-deps.sh linux)" >&2
@@ -60,6 +72,7 @@ apt-ftparchive \
   -o APT::FTPArchive::Release::Label="$label" \
   -o APT::FTPArchive::Release::Architectures="$(printf '%s\n' "${architectures[@]}" | sort -u | tr '\n' ' ' | sed 's/ $//')" \
   -o APT::FTPArchive::Release::Description="$label packages" \
+  -o APT::FTPArchive::Release::ValidTime=$((valid_days * 86400)) \
   release . > "$release"
 mv "$release" Release
 chmod 644 Release

@@ -4,7 +4,8 @@
 # from build/windows-release and the Debian package from build/default.
 # The Debian package is also laid out as the flat apt repository FOLDER/apt
 # (scripts/apt-repository.sh, signed with the key that VELMORA_APT_SIGNING_KEY
-# gives; unsigned without it), which the service publishes as it is.
+# gives; unsigned without it; valid for VELMORA_APT_VALID_DAYS days), which
+# the service publishes as it is.
 # Usage: scripts/collect-release.sh [FOLDER [FILE...]]
 #   FOLDER  where to gather them (default build/release; emptied first)
 #   FILE    the files to gather instead of the three builds' outputs

@@ -2,9 +2,10 @@
 lays out the built package and a copy of it one version higher, signed with
 a throwaway key; served over HTTP on 127.0.0.1, apt-get installs the older
 version from it and `apt-get upgrade` brings the newer. Then the same source
-serves a still newer version signed by another key: apt fails the update for
-it (keeping the genuine lists it had, or with none on first contact) and
-installs nothing.
+serves a still newer version signed by another key, and then signed by the
+publisher's key but past its Valid-Until (an old index replayed): apt fails
+the update for each (keeping the genuine lists it had, or with none on first
+contact) and installs nothing.
 
 apt-get runs with a sources list, package lists and cache of the test's own
 (its -o options), so the machine's apt configuration is never read for
@@ -13,6 +14,7 @@ sources nor changed; the package is purged at the end.
 Usage: apt_repository_test.py PACKAGE.deb APT_REPOSITORY_SCRIPT   (as root)
 """
 
+import calendar
 import hashlib
 import http.server
 import os
@@ -22,6 +24,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 from checks import check, outcome
 
@@ -70,6 +73,36 @@ def make_key(home, name):
     return next(line.split(":")[9] for line in listing.splitlines() if line.startswith("fpr:"))
 
 
+RELEASE_DATE = "%a, %d %b %Y %H:%M:%S +0000"
+
+
+def release_times(release):
+    """The Date and Valid-Until of a Release file, in seconds since the epoch."""
+    fields = {name: value.strip() for name, _, value in
+              (line.partition(":") for line in open(release).read().splitlines() if line[:1].isalpha())}
+    return tuple(calendar.timegm(time.strptime(fields[name], RELEASE_DATE)) if name in fields else None
+                 for name in ("Date", "Valid-Until"))
+
+
+def expire(folder, home, key):
+    """Moves the repository's Date and Valid-Until a month back, as an index
+    captured then and replayed now would carry them, and signs it again with
+    the same key."""
+    release = os.path.join(folder, "Release")
+    now = time.time()
+    stamps = {"Date": now - 30 * 86400, "Valid-Until": now - 16 * 86400}
+    text = open(release).read()
+    for name, stamp in stamps.items():
+        text = re.sub(rf"^{name}: .*$", f"{name}: {time.strftime(RELEASE_DATE, time.gmtime(stamp))}", text,
+                      count=1, flags=re.M)
+    with open(release, "w") as out:
+        out.write(text)
+    gpg = ["gpg", "--homedir", home, "--batch", "--quiet", "--yes", "--local-user", key, "--digest-algo", "SHA512"]
+    subprocess.run(gpg + ["--clearsign", "--output", os.path.join(folder, "InRelease"), release], check=True)
+    subprocess.run(gpg + ["--armor", "--detach-sign", "--output", os.path.join(folder, "Release.gpg"), release],
+                   check=True)
+
+
 def stop_agent(home):
     run("gpgconf", "--homedir", home, "--kill", "gpg-agent")
 
@@ -116,6 +149,11 @@ class PrivateApt:
                             ("Dir::State::Lists", os.path.join(work, "lists")),
                             ("Dir::State::extended_states", os.path.join(work, "extended_states")),
                             ("Dir::Cache", os.path.join(work, "cache")),
+                            # apt's defaults, as on a user's machine; a build
+                            # machine may turn them off for snapshot mirrors
+                            # (Check-Date false turns off Valid-Until too).
+                            ("Acquire::Check-Date", "true"),
+                            ("Acquire::Check-Valid-Until", "true"),
                             ("DPkg::Lock::Timeout", "300"),
                             ("Acquire::Retries", "0")):
             self.options += ["-o", f"{name}={value}"]
@@ -203,6 +241,9 @@ def main():
         shown = run("gpg", "--homedir", work, "--batch", "--show-keys", "--with-colons", keyring).stdout
         check([line.split(":")[9] for line in shown.splitlines() if line.startswith("fpr:")][:1] == [publisher],
               "the keyring beside it holds the publisher's public key")
+        date, valid_until = release_times(os.path.join(repository, "Release"))
+        check(date and valid_until and valid_until - date == 14 * 86400 and abs(date - time.time()) < 600,
+              f"Release is dated now and valid for 14 days (Date {date}, Valid-Until {valid_until})")
         check("PRIVATE KEY" not in result.stdout + result.stderr and
               not run("gpg", "--homedir", work, "--batch", "--list-packets", keyring).stdout.count(":secret key packet:"),
               "no secret key material in its output or keyring")
@@ -237,36 +278,55 @@ def main():
         check(os.path.isfile("/usr/bin/velmora-desktop"), "the upgraded program is in place")
 
         # The same source, now serving a newer version signed by another key
-        # (in the caller's GnuPG home this time): apt must refuse it, both
-        # where it had the genuine lists before and on first contact.
+        # (in the caller's GnuPG home this time), or signed by the publisher
+        # but past its validity: apt must refuse each, both where it had the
+        # genuine lists before and on first contact.
         forged = os.path.join(work, "forged")
         result = run(script, forged, deb, newer_deb, newest_deb,
-                     env=dict(os.environ, VELMORA_APT_SIGNING_KEY=other, GNUPGHOME=homes[1]))
+                     env=dict(os.environ, VELMORA_APT_SIGNING_KEY=other, GNUPGHOME=homes[1],
+                              VELMORA_APT_VALID_DAYS="3"))
         print(result.stdout + result.stderr, end="")
         check(result.returncode == 0 and other in result.stdout,
               f"{os.path.basename(script)} signs with a key from the GnuPG home")
-        server.folder = forged
-        first_contact = PrivateApt(os.path.join(work, "apt-first-contact"),
-                                   f"deb [signed-by={keyring}] {server.url}/ ./")
-        for name, client, refused in (
-                ("with the genuine lists from before", apt, "The repository is not updated"),
-                ("on first contact", first_contact, "is not signed")):
-            # Where apt had good lists it keeps them, warns and exits 0; on
-            # first contact it has none and fails.
-            result = client.get("update")
-            output = result.stdout + result.stderr
-            if not check(f"NO_PUBKEY {other[-16:]}" in output and refused in output
-                         and (result.returncode != 0 or client is apt),
-                         f"{name}, apt-get update refuses the source signed by another key"
-                         f" (exit {result.returncode}, {refused!r})"):
-                print(output[-3000:])
-            check(newest not in client.versions(package),
-                  f"{name}, apt does not learn of {newest} ({client.versions(package)})")
-            plan = changes(client.get("upgrade", "--simulate"))
-            check(plan == [], f"{name}, apt-get upgrade has nothing to do ({plan})")
-            result = client.get("install", f"{package}={newest}")
-            check(result.returncode != 0 and installed_version(package) == newer,
-                  f"{name}, apt-get install {package}={newest} fails; {installed_version(package)} stays")
+        date, valid_until = release_times(os.path.join(forged, "Release"))
+        check(date and valid_until == date + 3 * 86400, "VELMORA_APT_VALID_DAYS=3 makes Release valid for 3 days")
+        result = run(script, os.path.join(work, "invalid-days"), deb,
+                     env=dict(os.environ, VELMORA_APT_VALID_DAYS="0"))
+        check(result.returncode != 0 and "VELMORA_APT_VALID_DAYS" in result.stderr,
+              f"VELMORA_APT_VALID_DAYS=0 is refused ({result.stderr.strip()})")
+        expired = os.path.join(work, "expired")
+        result = run(script, expired, deb, newer_deb, newest_deb,
+                     env=dict(os.environ, VELMORA_APT_SIGNING_KEY=secret_file))
+        check(result.returncode == 0, f"{os.path.basename(script)} lays out the repository to replay")
+        expire(expired, homes[0], publisher)
+        check(run("gpgv", "--keyring", keyring, os.path.join(expired, "InRelease")).returncode == 0,
+              "the replayed repository's signature is the publisher's own")
+
+        for folder, refusal, expected in (
+                (forged, "signed by another key",
+                 {"later": [f"NO_PUBKEY {other[-16:]}", "The repository is not updated"],
+                  "first": [f"NO_PUBKEY {other[-16:]}", "is not signed"]}),
+                (expired, "past its Valid-Until", {"later": ["is expired"], "first": ["is expired"]})):
+            server.folder = folder
+            first_contact = PrivateApt(os.path.join(work, f"apt-first-contact-{os.path.basename(folder)}"),
+                                       f"deb [signed-by={keyring}] {server.url}/ ./")
+            for name, client, said in (("with the genuine lists from before", apt, expected["later"]),
+                                       ("on first contact", first_contact, expected["first"])):
+                name = f"{refusal}, {name}"
+                # Where apt had good lists it keeps them (another key is only
+                # a warning there); on first contact it has none and fails.
+                result = client.get("update")
+                output = result.stdout + result.stderr
+                if not check(all(text in output for text in said) and (result.returncode != 0 or client is apt),
+                             f"{name}, apt-get update refuses the source (exit {result.returncode}, {said})"):
+                    print(output[-3000:])
+                check(newest not in client.versions(package),
+                      f"{name}, apt does not learn of {newest} ({client.versions(package)})")
+                plan = changes(client.get("upgrade", "--simulate"))
+                check(plan == [], f"{name}, apt-get upgrade has nothing to do ({plan})")
+                result = client.get("install", f"{package}={newest}")
+                check(result.returncode != 0 and installed_version(package) == newer,
+                      f"{name}, apt-get install {package}={newest} fails; {installed_version(package)} stays")
     finally:
         if server:
             server.stop()

@@ -11,6 +11,11 @@ reason); the happy path last:
 
   refused rows      the setup is downloaded (or not even that), refused,
                     deleted; nothing installed; one line in update.log
+  unread feed rows  the feed cannot be read (no service, an untrusted
+                    certificate, a service that speaks only TLS 1.1 or
+                    older): one line, and the day's check is not spent, so
+                    the next start the same day, with the service back,
+                    checks again
   silent rows       no request at all: a second check the same day, an
                     unsigned program, a copy outside the install location
   happy path        a newer setup signed by the same publisher is installed
@@ -32,6 +37,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import warnings
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from checks import check, outcome  # noqa: E402
@@ -57,6 +63,7 @@ class Service:
     def __init__(self, address, certificate, key):
         self.address, self.certificate, self.key = address, certificate, key
         self.files, self.requests, self.server = {}, [], None
+        self.old_tls_only = False  # TLS 1.0 and 1.1 only, as an outdated server speaks
 
     def start(self):
         files, requests = self.files, self.requests
@@ -84,6 +91,13 @@ class Service:
 
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(self.certificate, self.key)
+        if self.old_tls_only:
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore", DeprecationWarning)
+                context.minimum_version = ssl.TLSVersion.TLSv1
+                context.maximum_version = ssl.TLSVersion.TLSv1_1
+            # OpenSSL's default level refuses these versions' signatures.
+            context.set_ciphers("DEFAULT:@SECLEVEL=0")
         self.server = http.server.ThreadingHTTPServer((self.address, 443), Handler)
         self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
@@ -287,6 +301,8 @@ def main_inside():
         refused_row("a feed larger than 64 KiB", padded, good, "larger than 65536 bytes", False)
 
         def unread_feed_row(name, *reasons):
+            """The feed cannot be read: one line, no request reaches the
+            service, and the day's check is left for a later start."""
             before = len(box.log_lines())
             if os.path.exists(box.last_check):
                 os.remove(box.last_check)
@@ -299,6 +315,7 @@ def main_inside():
                   f"{name}: logged ({lines})")
             check(service.requests == [], f"{name}: nothing was asked of the service ({service.requests})")
             check(not os.path.exists(box.downloaded), f"{name}: no downloaded file")
+            check(not os.path.exists(box.last_check), f"{name}: the day's check is not spent")
 
         service.stop()
         unread_feed_row("feed unreachable", 12029)  # ERROR_WINHTTP_CANNOT_CONNECT
@@ -311,7 +328,25 @@ def main_inside():
         unread_feed_row("a certificate the system does not trust", 12175, 12157)
         service.stop()
         service.certificate, service.key = trusted
+        service.old_tls_only = True
         service.start()
+        unread_feed_row("a service that speaks only TLS 1.1 or older", 12175, 12157)
+        service.stop()
+        service.old_tls_only = False
+        service.start()
+
+        # Back online the same day: the next start checks (here: up to date)
+        # and only now spends the day.
+        service.files.clear()
+        service.files[feed_url.path] = feed_bytes("1.0.0", setup_url, good_hash)
+        service.requests.clear()
+        before = len(box.log_lines())
+        status = box.run(box.exe, until=lambda: len(box.log_lines()) > before)
+        lines = box.log_lines()[before:]
+        paths = [path for _, path in service.requests]
+        check(status == 0 and paths == [feed_url.path] and len(lines) == 1 and "up to date" in lines[0],
+              f"reachable again the same day: the next start reads the feed ({paths}, {lines})")
+        check(os.path.exists(box.last_check), "reachable again the same day: now the day's check is spent")
 
         service.files.clear()
         service.files[feed_url.path] = feed_bytes(NEW_VERSION, setup_url, good_hash)

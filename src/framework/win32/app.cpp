@@ -111,6 +111,7 @@ RunEnd BuildAndRun(AppBuilder builder, AppContext context) {
   while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
   }
   CoUninitialize();
+  win32::StopUpdateCheck();
   if (app.setup_error) return SetupFailed{std::move(*app.setup_error)};
   if (app.runtime_error) return BuildFailed{std::move(*app.runtime_error)};
   // The user closed the window: a verified update installs now.

@@ -1,7 +1,7 @@
-// The day's check, on a thread of its own: whether this copy may update
-// itself at all, the feed, the download and the verification. Every refusal
-// or failure is one line in the updater's log; a downloaded file that is not
-// verified is deleted.
+// The day's check, on a thread of its own, again each day while the window
+// stays open: whether this copy may update itself at all, the feed, the
+// download and the verification. Every refusal or failure is one line in
+// the updater's log; a downloaded file that is not verified is deleted.
 #include <windows.h>
 #include <objbase.h>
 
@@ -20,6 +20,7 @@
 #include "framework/win32/update/apply.h"
 #include "framework/win32/update/download.h"
 #include "framework/win32/update/feed.h"
+#include "framework/win32/update/schedule.h"
 #include "framework/win32/update/state.h"
 #include "framework/win32/update/update.h"
 #include "framework/win32/update/verify.h"
@@ -137,63 +138,79 @@ std::optional<std::string> FetchSetup(const CheckInput& input, const Feed& feed,
   return std::nullopt;
 }
 
-void Check(const CheckInput& input) {
+// One check; false when there is nothing more to check in this run (the
+// copy may not update itself, or a verified setup waits for the exit).
+bool Check(const CheckInput& input) {
   const std::wstring own_path = OwnPath();
-  if (own_path.empty()) return;
+  if (own_path.empty()) return false;
   // No check at all (no file, no request) for an unsigned program or a copy
   // outside the recorded install location.
-  if (!RunsFromInstallLocation(own_path, input.uninstall_key)) return;
+  if (!RunsFromInstallLocation(own_path, input.uninstall_key)) return false;
   // A setup left by an earlier run (started, or cut short) goes.
   DeleteFileW((input.folder / kSetupFile).c_str());
-  if (CheckedToday(input.folder)) return;
+  if (CheckedToday(input.folder)) return true;
   const std::optional<RunningProgram> running = SignedRunningProgram(own_path);
-  if (!running) return;
+  if (!running) return false;
 
   std::error_code ignored;
   std::filesystem::create_directories(input.folder, ignored);
-  RecordCheck(input.folder);
 
   const std::optional<url::Url> feed_address = url::Parse(input.feed);
   if (!feed_address || !SameHost(*feed_address, input.start_host)) {
+    RecordCheck(input.folder);
     Log(input.folder, "refused: the feed address is not https on the start page's host");
-    return;
+    return true;
   }
   std::string text;
   if (std::optional<std::string> failed = HttpsGet(*feed_address, kFeedLimit, [&text](const char* data, std::size_t size) {
         text.append(data, size);
         return true;
       })) {
+    // Offline, or the service unreachable for now: the day's check is still
+    // due, so a later start (or this run's next check) tries again.
     Log(input.folder, "the feed could not be read: " + *failed);
-    return;
+    return true;
   }
+  // The feed was read: whatever it says is judged now, once for the day.
+  RecordCheck(input.folder);
   std::variant<Feed, std::string> parsed = ParseFeed(text);
   if (auto* reason = std::get_if<std::string>(&parsed)) {
     Log(input.folder, "refused: " + *reason);
-    return;
+    return true;
   }
   const Feed& feed = std::get<Feed>(parsed);
   if (feed.version <= running->version) {
     Log(input.folder, "up to date: the feed names " + VersionText(feed.version));
-    return;
+    return true;
   }
   const std::optional<url::Url> setup_address = url::Parse(feed.url);
   if (!setup_address || !SameHost(*setup_address, feed_address->hostname())) {
     Log(input.folder, "refused: the setup's address is not https on the feed's host");
-    return;
+    return true;
   }
   if (std::optional<std::string> refused = FetchSetup(input, feed, *setup_address, *running)) {
     Log(input.folder, "refused " + VersionText(feed.version) + ": " + *refused);
-    return;
+    return true;
   }
   Log(input.folder, "verified " + VersionText(feed.version) + ": its setup runs when the window closes");
+  return false;
 }
+
+// Signalled when the program ends; the check thread, which waits on it
+// between checks. Both live until the process ends.
+HANDLE g_stop = nullptr;
+HANDLE g_thread = nullptr;
+
+// How long the exit waits for a check under way before the process ends it
+// (its partial download is removed by the next start's check).
+constexpr DWORD kStopWaitMs = 2'000;
 
 DWORD WINAPI CheckThread(void* parameter) {
   std::unique_ptr<CheckInput> input(static_cast<CheckInput*>(parameter));
   // Below the window's work in every respect.
   SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN);
   const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  Check(*input);
+  RepeatChecks(g_stop, kRecheckIntervalMs, [&input] { return Check(*input); });
   if (SUCCEEDED(com)) CoUninitialize();
   return 0;
 }
@@ -216,10 +233,17 @@ void StartUpdateCheck(App& app, const url::Url& feed, const url::Url& start_page
       std::string(feed.href()),
       std::string(start_page.hostname()),
   });
-  HANDLE thread = CreateThread(nullptr, 0, update::CheckThread, input.get(), 0, nullptr);
-  if (thread == nullptr) return;
+  update::g_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (update::g_stop == nullptr) return;
+  update::g_thread = CreateThread(nullptr, 0, update::CheckThread, input.get(), 0, nullptr);
+  if (update::g_thread == nullptr) return;
   input.release();
-  CloseHandle(thread);
+}
+
+void StopUpdateCheck() {
+  if (update::g_thread == nullptr) return;
+  SetEvent(update::g_stop);
+  WaitForSingleObject(update::g_thread, update::kStopWaitMs);
 }
 
 }  // namespace win32

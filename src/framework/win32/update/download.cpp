@@ -51,6 +51,18 @@ struct Handle {
   }
 };
 
+bool SetDword(const WinHttpFunctions& api, HINTERNET handle, DWORD option, DWORD value) {
+  return api.WinHttpSetOption(handle, option, &value, sizeof value) != FALSE;
+}
+
+// TLS 1.2 or later, whatever older versions the system still allows.
+// Systems that predate TLS 1.3 refuse its flag, so they get TLS 1.2 alone.
+bool RequireModernTls(const WinHttpFunctions& api, HINTERNET session) {
+  return SetDword(api, session, WINHTTP_OPTION_SECURE_PROTOCOLS,
+                  WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3) ||
+         SetDword(api, session, WINHTTP_OPTION_SECURE_PROTOCOLS, WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2);
+}
+
 }  // namespace
 
 std::optional<std::string> HttpsGet(const url::Url& address, std::uint64_t limit, const BodySink& sink) {
@@ -68,7 +80,11 @@ std::optional<std::string> HttpsGet(const url::Url& address, std::uint64_t limit
                                 WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
   }
   if (session.value == nullptr) return Failure("WinHTTP could not start");
-  api.WinHttpSetTimeouts(session.value, kTimeoutMs, kTimeoutMs, kTimeoutMs, kTimeoutMs);
+  // Each setting below guards the download: one that does not take ends it.
+  if (!api.WinHttpSetTimeouts(session.value, kTimeoutMs, kTimeoutMs, kTimeoutMs, kTimeoutMs)) {
+    return Failure("the time-outs could not be set");
+  }
+  if (!RequireModernTls(api, session.value)) return Failure("TLS 1.2 could not be required");
 
   std::wstring host = Widen(address.hostname());
   if (host.size() > 2 && host.front() == L'[' && host.back() == L']') host = host.substr(1, host.size() - 2);
@@ -84,11 +100,14 @@ std::optional<std::string> HttpsGet(const url::Url& address, std::uint64_t limit
                                      WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
   if (request.value == nullptr) return Failure("no request");
   // A redirect could lead anywhere: the feed names the address itself.
-  DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-  api.WinHttpSetOption(request.value, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
+  if (!SetDword(api, request.value, WINHTTP_OPTION_REDIRECT_POLICY, WINHTTP_OPTION_REDIRECT_POLICY_NEVER)) {
+    return Failure("redirects could not be turned off");
+  }
   // No cookies, no credentials of the user.
-  DWORD disable = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION;
-  api.WinHttpSetOption(request.value, WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof disable);
+  if (!SetDword(api, request.value, WINHTTP_OPTION_DISABLE_FEATURE,
+                WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION)) {
+    return Failure("cookies and credentials could not be turned off");
+  }
 
   if (!api.WinHttpSendRequest(request.value, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
       !api.WinHttpReceiveResponse(request.value, nullptr)) {

@@ -1,6 +1,6 @@
 // One https GET through the system's WinHTTP: the system's proxy settings,
-// the system's certificate checks (never relaxed), no redirect followed,
-// and a limit on the size of what is received.
+// the system's certificate checks (never relaxed), TLS 1.2 or later, no
+// redirect followed, and a limit on the size of what is received.
 #pragma once
 
 #include <cstddef>

@@ -14,7 +14,8 @@ inline constexpr wchar_t kSetupFile[] = L"setup.exe";
 
 // Whether a check already ran today (the user's local calendar day).
 bool CheckedToday(const std::filesystem::path& folder);
-// Remembers that a check runs today, before it makes any request.
+// Remembers that today's check is done: once the feed was read (what it says
+// is judged right after), never when it could not be reached.
 void RecordCheck(const std::filesystem::path& folder);
 // Appends "<UTC time> <line>" to the log, which starts over past 64 KiB.
 void Log(const std::filesystem::path& folder, std::string_view line);

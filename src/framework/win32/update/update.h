@@ -1,7 +1,8 @@
 // The program's update of itself, as the window layer starts it: a check on
-// a background thread once the start page has loaded (at most once a day,
-// only for a signed program run from the folder the setup installed it to),
-// and the start of a verified setup once the window has closed. Nothing of
+// a background thread once the start page has loaded and again every 24
+// hours while the window stays open (at most once a calendar day, only for
+// a signed program run from the folder the setup installed it to), and the
+// start of a verified setup once the window has closed. Nothing of
 // it is ever shown, delays the window or changes the exit status.
 #pragma once
 
@@ -13,6 +14,10 @@ namespace velmora::framework::win32 {
 // Starts the check once per run (later calls do nothing). `feed` must be
 // https on the start page's host, or the check only logs why it ended.
 void StartUpdateCheck(App& app, const url::Url& feed, const url::Url& start_page);
+
+// When the loop has ended: no further check starts, and a wait for the next
+// one ends at once (a check under way gets a moment to finish).
+void StopUpdateCheck();
 
 // After the window closed and the loop ended: starts the setup that the
 // check verified, silently and detached, and lets go of it. Does nothing

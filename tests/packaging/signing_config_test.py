@@ -1,0 +1,69 @@
+"""Configuring the Windows release with a code-signing key: a signed build
+must name a timestamp server, or configure fails with a line that says what
+to set; only a test's throwaway key may opt out, and an unsigned build needs
+neither. Each row configures this source tree afresh, as a publisher would,
+with stand-in key files (configure only checks that they exist).
+
+Usage: signing_config_test.py SOURCE_DIR TOOLCHAIN_FILE WEBVIEW2_SDK_DIR
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from checks import check, outcome
+
+TIMESTAMP = "http://timestamp.test/rfc3161"
+
+
+def main():
+    source, toolchain, sdk = sys.argv[1:4]
+    work = tempfile.mkdtemp(prefix="velmora-signing-config-")
+    try:
+        keys = {name: os.path.join(work, name) for name in ("cert.pem", "key.pem", "publisher.p12")}
+        for path in keys.values():
+            open(path, "w").close()
+        pkcs12 = [f"-DVELMORA_SIGN_PKCS12={keys['publisher.p12']}"]
+        cert_key = [f"-DVELMORA_SIGN_CERT={keys['cert.pem']}", f"-DVELMORA_SIGN_KEY={keys['key.pem']}"]
+        refused = "Signing needs a timestamp server"
+        rows = (
+            # name, options, configures, what its output says, the timestamp the signer uses
+            ("PKCS#12 without a timestamp server", pkcs12, False, [refused, "VELMORA_SIGN_TIMESTAMP_URL",
+                                                                   "VELMORA_SIGN_WITHOUT_TIMESTAMP=ON"], None),
+            ("certificate and key without a timestamp server", cert_key, False, [refused], None),
+            ("with a timestamp server", pkcs12 + [f"-DVELMORA_SIGN_TIMESTAMP_URL={TIMESTAMP}"], True,
+             ["Windows programs are signed"], f"-ts '{TIMESTAMP}'"),
+            ("a test's opt-out", cert_key + ["-DVELMORA_SIGN_WITHOUT_TIMESTAMP=ON"], True,
+             ["Signing without a timestamp", "Windows programs are signed"], ""),
+            ("a timestamp server and the opt-out", pkcs12 + [f"-DVELMORA_SIGN_TIMESTAMP_URL={TIMESTAMP}",
+                                                            "-DVELMORA_SIGN_WITHOUT_TIMESTAMP=ON"], False,
+             ["exclude each other"], None),
+            ("unsigned", [], True, ["Windows programs are not signed"], None),
+        )
+        for number, (name, options, configures, said, timestamp) in enumerate(rows):
+            build = os.path.join(work, f"build-{number}")
+            result = subprocess.run(["cmake", "-S", source, "-B", build, "-G", "Ninja", "--toolchain", toolchain,
+                                     "-DCMAKE_BUILD_TYPE=RelWithDebInfo", f"-DVELMORA_WEBVIEW2_SDK_DIR={sdk}",
+                                     "-DVELMORA_BUILD_TESTS=OFF", *options], capture_output=True, text=True)
+            # CMake wraps long messages: compare the words, not the lines.
+            output = " ".join((result.stdout + result.stderr).split())
+            generated = os.path.exists(os.path.join(build, "build.ninja"))
+            if not check((result.returncode == 0) == configures and generated == configures,
+                         f"{name}: configure {'succeeds' if configures else 'fails'} (exit {result.returncode})"):
+                print(output[-3000:])
+            check(all(text in output for text in said), f"{name}: it says {said}")
+            signer = os.path.join(build, "signing", "sign-release.sh")
+            if timestamp is not None:
+                text = open(signer).read() if os.path.exists(signer) else ""
+                check(f"timestamp=({timestamp})" in text, f"{name}: the release's signer has timestamp=({timestamp})")
+            elif configures:
+                check(not os.path.exists(signer), f"{name}: no release signer")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return outcome()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
