@@ -168,6 +168,11 @@ struct WebViewWindowDescription {
   LogicalSize min_inner_size;
   bool centered = false;
   std::filesystem::path profile_directory;
+  // Where the window's place (normal size and position, maximised, the
+  // display's scale) and the page's zoom are kept between starts: read at
+  // creation, replaced whole on close. Empty: the window opens as described
+  // every time.
+  std::filesystem::path state_file;
   RoutingPolicy routing;
   WindowTexts texts;
   NavigationCallback on_navigation;

@@ -21,8 +21,9 @@ framework::SetupStep SetupStep(SignInHandoffFlag flag) {
 
     framework::Result<std::filesystem::path> data_directory = framework::LocalDataDirectory(app);
     if (auto* error = std::get_if<framework::Error>(&data_directory)) return std::move(*error);
-    std::filesystem::path profile_directory =
-        std::move(std::get<std::filesystem::path>(data_directory)) / "webview-profile";
+    const std::filesystem::path& data = std::get<std::filesystem::path>(data_directory);
+    std::filesystem::path profile_directory = data / "webview-profile";
+    std::filesystem::path state_file = data / "window-state";
 
     std::optional<url::Url> start_url = url::Parse(StartUrl());
     if (!start_url) return framework::Error{"invalid URL"};
@@ -35,6 +36,7 @@ framework::SetupStep SetupStep(SignInHandoffFlag flag) {
         .min_inner_size = kMainWindowMinInnerSize,
         .centered = true,
         .profile_directory = std::move(profile_directory),
+        .state_file = std::move(state_file),
         .routing = LinkRoutingPolicy(),
         .texts = ShellWindowTexts(),
         .on_navigation = NavigationHandler(share, framework::OpenExternal),

@@ -69,6 +69,8 @@ void DestroyEngine(Engine* engine) {
 
 void RunEngineTasks(Engine&) {}
 void NoteEngineInput(Engine&) {}
+void SetEngineZoom(Engine&, double) {}
+double EngineZoom(const Engine&) { return 1.0; }
 
 HWND EngineWindow(const Engine& engine) { return engine.window; }
 void ReportEngineFailure(Engine& engine, std::string error) { engine.events.on_failure(std::move(error)); }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "framework/framework.h"
 #include "framework/win32/engine.h"
+#include "framework/window_state.h"
 
 namespace velmora::framework {
 
@@ -35,12 +37,27 @@ struct WebViewWindow {
   bool focus_reported = false;  // the last focus event reported was a gain
   bool minimized = false;
   bool destroyed = false;
+  std::filesystem::path state_file;  // where its place is kept; empty: nowhere
 };
 
 namespace win32 {
 
 // The class of the backend's top-level windows.
 inline constexpr wchar_t kWebViewWindowClass[] = L"VelmoraWebViewWindow";
+
+// The window's scale (96 when unknown), and the outer size of a window
+// whose client area is `inner` logical pixels at that scale.
+UINT WindowDpi(HWND handle);
+SIZE OuterSize(LogicalSize inner, UINT dpi);
+void CenterOnPrimary(HWND handle, SIZE size);
+
+// The window's place kept between starts (window_place.cpp): read at
+// creation (nothing for a missing or malformed file), written whole on
+// close, and applied: a place no display shows any longer is centred on
+// the primary display, a size below the minimum raised to it.
+std::optional<WindowState> ReadWindowState(const std::filesystem::path& file);
+void KeepWindowState(HWND handle, const std::filesystem::path& file, double zoom);
+void PlaceWindow(HWND handle, const WindowState& state, LogicalSize min_inner);
 
 // Claims the one instance of the application for this process, or brings
 // the running instance's window to the front (instance.cpp). A start while

@@ -48,6 +48,10 @@ Status EvaluateEngineScript(Engine& engine, std::string script);
 void DestroyEngine(Engine* engine);
 // Runs the work the engine deferred to the window's loop (kEngineTaskMessage).
 void RunEngineTasks(Engine& engine);
+// The page's zoom: the one the user chose last, kept by the engine across
+// navigations (which reset it) and given back at the next start.
+void SetEngineZoom(Engine& engine, double zoom);
+double EngineZoom(const Engine& engine);
 // The window's loop saw a press of the user's aimed at the web view (a
 // button, a touch or pen contact, a key that was not down before).
 void NoteEngineInput(Engine& engine);

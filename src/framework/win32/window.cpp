@@ -1,6 +1,7 @@
 // The backend's top-level window: one per web view, sized in logical pixels
-// scaled by the window's DPI, centred on the primary display's work area,
-// holding the engine's web view in its client area.
+// scaled by the window's DPI, centred on the primary display's work area the
+// first time and then where the user left it (window_place.cpp), holding the
+// engine's web view in its client area.
 #include <windows.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "framework/win32/engine.h"
 #include "framework/win32/text.h"
 #include "framework/win32/update/update.h"
+#include "framework/window_state.h"
 
 namespace velmora::framework {
 namespace {
@@ -18,19 +20,8 @@ namespace {
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kExStyle = 0;
 
-UINT WindowDpi(HWND handle) {
-  const UINT dpi = GetDpiForWindow(handle);
-  return dpi == 0 ? USER_DEFAULT_SCREEN_DPI : dpi;
-}
-
-// The outer size of a window whose client area is `inner` logical pixels.
-SIZE OuterSize(LogicalSize inner, UINT dpi) {
-  const int scale = static_cast<int>(dpi);
-  RECT rect{0, 0, MulDiv(inner.width, scale, USER_DEFAULT_SCREEN_DPI),
-            MulDiv(inner.height, scale, USER_DEFAULT_SCREEN_DPI)};
-  AdjustWindowRectExForDpi(&rect, kStyle, FALSE, kExStyle, dpi);
-  return SIZE{rect.right - rect.left, rect.bottom - rect.top};
-}
+using win32::OuterSize;
+using win32::WindowDpi;
 
 WebViewWindow* WindowOf(HWND handle) {
   return reinterpret_cast<WebViewWindow*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
@@ -125,6 +116,10 @@ LRESULT HandleMessage(WebViewWindow& window, HWND handle, UINT message, WPARAM w
       break;
     case WM_CLOSE:
       Dispatch(window, WindowEventKind::CloseRequested);
+      if (!window.state_file.empty()) {
+        win32::KeepWindowState(handle, window.state_file,
+                               window.engine != nullptr ? win32::EngineZoom(*window.engine) : 1.0);
+      }
       DestroyWindow(handle);
       return 0;
     case WM_DESTROY:
@@ -155,7 +150,11 @@ LRESULT CALLBACK WebViewWindowProc(HWND handle, UINT message, WPARAM wparam, LPA
   return DefWindowProcW(handle, message, wparam, lparam);
 }
 
-void Center(HWND handle, SIZE size) {
+}  // namespace
+
+namespace win32 {
+
+void CenterOnPrimary(HWND handle, SIZE size) {
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);  // the primary display's
   const int x = work.left + (work.right - work.left - size.cx) / 2;
@@ -163,9 +162,18 @@ void Center(HWND handle, SIZE size) {
   SetWindowPos(handle, nullptr, x, y, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
 }
 
-}  // namespace
+UINT WindowDpi(HWND handle) {
+  const UINT dpi = GetDpiForWindow(handle);
+  return dpi == 0 ? USER_DEFAULT_SCREEN_DPI : dpi;
+}
 
-namespace win32 {
+SIZE OuterSize(LogicalSize inner, UINT dpi) {
+  const int scale = static_cast<int>(dpi);
+  RECT rect{0, 0, MulDiv(inner.width, scale, USER_DEFAULT_SCREEN_DPI),
+            MulDiv(inner.height, scale, USER_DEFAULT_SCREEN_DPI)};
+  AdjustWindowRectExForDpi(&rect, kStyle, FALSE, kExStyle, dpi);
+  return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
 
 bool RegisterWebViewWindowClass() {
   WNDCLASSEXW window_class{};
@@ -196,14 +204,23 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   if (handle == nullptr) return Error{win32::OsErrorText(GetLastError())};
   app.windows.push_back(std::move(owned));  // from now on the native window's end frees it
 
-  if (description.inner_size.width > 0 && description.inner_size.height > 0) {
-    const SIZE size = OuterSize(description.inner_size, WindowDpi(handle));
-    SetWindowPos(handle, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
-  }
-  if (description.centered) {
-    RECT outer{};
-    GetWindowRect(handle, &outer);
-    Center(handle, SIZE{outer.right - outer.left, outer.bottom - outer.top});
+  // Where the user left it; the first time, or when what was kept cannot
+  // be read, as described.
+  window.state_file = description.state_file;
+  const std::optional<WindowState> kept =
+      window.state_file.empty() ? std::nullopt : win32::ReadWindowState(window.state_file);
+  if (kept) {
+    win32::PlaceWindow(handle, *kept, description.min_inner_size);
+  } else {
+    if (description.inner_size.width > 0 && description.inner_size.height > 0) {
+      const SIZE size = OuterSize(description.inner_size, WindowDpi(handle));
+      SetWindowPos(handle, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    }
+    if (description.centered) {
+      RECT outer{};
+      GetWindowRect(handle, &outer);
+      win32::CenterOnPrimary(handle, SIZE{outer.right - outer.left, outer.bottom - outer.top});
+    }
   }
   if (app.default_icon != nullptr) {
     SendMessageW(handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(app.default_icon));
@@ -238,8 +255,9 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
     return error;
   }
   window.engine = std::get<win32::Engine*>(engine);
+  if (kept) win32::SetEngineZoom(*window.engine, kept->zoom);
 
-  ShowWindow(handle, SW_SHOWDEFAULT);
+  ShowWindow(handle, kept && kept->maximized ? SW_SHOWMAXIMIZED : SW_SHOWDEFAULT);
   UpdateWindow(handle);
   return std::nullopt;
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -137,9 +138,14 @@ struct ShellRun {
   }
 };
 
+std::string LocalAppData();
+fs::path WindowStateFile();
+
 // Runs the program with the stand-in following `script`; waits for it to end
-// and for `hand_overs` texts to reach the recording handler.
-ShellRun RunShell(std::string_view script, std::size_t hand_overs = 0) {
+// and for `hand_overs` texts to reach the recording handler. The window's
+// kept place is forgotten first unless `keep_window_state`.
+ShellRun RunShell(std::string_view script, std::size_t hand_overs = 0, bool keep_window_state = false) {
+  if (!keep_window_state) fs::remove(WindowStateFile());
   ShellRun run;
   const fs::path folder = FreshFolder();
   const fs::path opened = folder / L"opened";
@@ -219,6 +225,11 @@ std::string LocalAppData() {
   if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder))) path = Utf16ToUtf8(folder);
   CoTaskMemFree(folder);
   return path;
+}
+
+fs::path WindowStateFile() {
+  return fs::path(Utf8ToUtf16(LocalAppData())) / Utf8ToUtf16(std::string(velmora::ShippedShellConfig().app_id)) /
+         L"window-state";
 }
 
 std::string StartUrl() { return std::string(velmora::StartUrl()); }
@@ -915,6 +926,77 @@ TEST(Engine, APageLostToTheNetworkLoadsAgainWhenItReturns) {
 }
 
 // --- Window care --------------------------------------------------------------
+
+// The window where the user left it: its place, size, maximised state and
+// the page's zoom are kept on close and given back at the next start; the
+// zoom also outlives each navigation, which sets it back to 100 %. A kept
+// place no display shows is centred on the primary display, a size below
+// the minimum is raised to it, and a damaged file gives the first start's
+// window.
+TEST(Engine, TheWindowComesBackWhereTheUserLeftIt) {
+  const ShellRun first = RunShell(
+      "resize 1000 700\nmove 120 90\nzoom 1.5\nnavigate https://example.com/next\nwait 300\nwindow-place\nclose\n");
+  SCOPED_TRACE(first.RecordText());
+  EXPECT_EQ(first.exit_code, 0u);
+  // Given back after the navigation reset it.
+  EXPECT_EQ(first.With("zoom-factor "), std::vector<std::string>{"zoom-factor 1.50"});
+  EXPECT_EQ(first.With("window-place "), std::vector<std::string>{"window-place 120 90 1000x700 maximized=0"});
+  EXPECT_EQ(ReadFile(WindowStateFile()), "x 120\ny 90\nwidth 1000\nheight 700\nmaximized 0\ndpi 96\nzoom 1.5\n");
+
+  const ShellRun second = RunShell("window-place\nmaximize\nwait 300\nclose\n", 0, true);
+  SCOPED_TRACE(second.RecordText());
+  EXPECT_EQ(second.With("window-place ").at(0), "window-place 120 90 1000x700 maximized=0");
+  EXPECT_EQ(second.With("zoom-factor ").at(0), "zoom-factor 1.50");
+  const ShellRun third = RunShell("window-place\nclose\n", 0, true);
+  SCOPED_TRACE(third.RecordText());
+  EXPECT_EQ(third.With("window-place "), std::vector<std::string>{"window-place 120 90 1000x700 maximized=1"});
+
+  const ShellRun fresh = RunShell("window-place\nclose\n");
+  ASSERT_EQ(fresh.With("window-place ").size(), 1u);
+  const std::string first_start = fresh.With("window-place ")[0];
+  const int screen_width = GetSystemMetrics(SM_CXSCREEN);
+  const int screen_height = GetSystemMetrics(SM_CYSCREEN);
+  struct Kept {
+    const char* name;
+    std::string text;
+    std::string place;  // "": the first start's
+  };
+  const auto centred = [&](int width, int height) {
+    return "window-place " + std::to_string((screen_width - width) / 2) + " " +
+           std::to_string((screen_height - height) / 2) + " " + std::to_string(width) + "x" +
+           std::to_string(height) + " maximized=0";
+  };
+  const Kept cases[] = {
+      {"a place off every display", "x 20000\ny 20000\nwidth 1000\nheight 700\nmaximized 0\ndpi 96\nzoom 1\n",
+       centred(1000, 700)},
+      {"a size below the minimum", "x 40\ny 30\nwidth 300\nheight 200\nmaximized 0\ndpi 96\nzoom 1\n", ""},
+      {"a damaged file", "x 40\ny 30\nwidth 1000\nhei", ""},
+      {"not a state at all", std::string(5000, 'x'), ""},
+  };
+  for (const Kept& kept : cases) {
+    SCOPED_TRACE(kept.name);
+    std::ofstream(WindowStateFile(), std::ios::binary | std::ios::trunc) << kept.text;
+    const ShellRun run = RunShell("window-place\nclose\n", 0, true);
+    SCOPED_TRACE(run.RecordText());
+    EXPECT_EQ(run.exit_code, 0u);
+    ASSERT_EQ(run.With("window-place ").size(), 1u);
+    const std::string place = run.With("window-place ")[0];
+    if (!kept.place.empty()) {
+      EXPECT_EQ(place, kept.place);
+    } else if (std::string_view(kept.name) == "a size below the minimum") {
+      // The minimum outer size is the first start's minimum client area
+      // with the frame; smaller than 1360x900 but not below 840x600.
+      int x = 0, y = 0, width = 0, height = 0;
+      ASSERT_EQ(std::sscanf(place.c_str(), "window-place %d %d %dx%d", &x, &y, &width, &height), 4) << place;
+      EXPECT_EQ(x, 40);
+      EXPECT_GE(width, 840);
+      EXPECT_GE(height, 600);
+      EXPECT_LT(width, 1360);
+    } else {
+      EXPECT_EQ(place, first_start);
+    }
+  }
+}
 
 TEST(Engine, TheViewFollowsMovesAndIsHiddenWhileMinimised) {
   const ShellRun run = RunShell(

@@ -295,6 +295,30 @@ HRESULT Controller::NotifyParentWindowPositionChanged() {
   return S_OK;
 }
 
+HRESULT Controller::get_ZoomFactor(double* factor) {
+  if (factor == nullptr) return E_POINTER;
+  *factor = zoom_;
+  return S_OK;
+}
+
+HRESULT Controller::put_ZoomFactor(double factor) {
+  if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  if (!(factor > 0)) return E_INVALIDARG;
+  Record("zoom-factor " + std::to_string(factor).substr(0, 4));
+  ChangeZoom(factor);
+  return S_OK;
+}
+
+void Controller::UserZoom(double factor) { ChangeZoom(factor); }
+
+void Controller::ResetZoomOnNavigation() { ChangeZoom(1.0); }
+
+void Controller::ChangeZoom(double factor) {
+  if (factor == zoom_) return;
+  zoom_ = factor;
+  zoom_changed_.Raise(static_cast<ICoreWebView2Controller*>(this), static_cast<IUnknown*>(nullptr));
+}
+
 HRESULT Controller::get_AllowExternalDrop(BOOL* value) {
   if (value == nullptr) return E_POINTER;
   *value = allow_external_drop_;
@@ -320,6 +344,7 @@ HRESULT Controller::Close() {
   webview_->Close();
   got_focus_.Clear();
   lost_focus_.Clear();
+  zoom_changed_.Clear();
   if (current_controller == this) current_controller = nullptr;
   if (child_ != nullptr) {
     SetWindowLongPtrW(child_, GWLP_USERDATA, 0);

@@ -428,6 +428,11 @@ class Controller final : public Object<ICoreWebView2Controller4, IID_ICoreWebVie
   bool DeliverInput(const std::string& kind, std::function<void()> then);
   // The view's window got the last message of an input.
   void InputArrived();
+  // The user zooms (Ctrl with the wheel, Ctrl+plus...); a navigation sets
+  // the zoom back to 100 %, as the runtime does. Both raise
+  // ZoomFactorChanged when the factor changes.
+  void UserZoom(double factor);
+  void ResetZoomOnNavigation();
   // Whether the view's window has the keyboard focus.
   bool HasFocus() const { return child_ != nullptr && GetFocus() == child_; }
 
@@ -435,11 +440,15 @@ class Controller final : public Object<ICoreWebView2Controller4, IID_ICoreWebVie
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override;
   HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override;
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override;
-  HRESULT STDMETHODCALLTYPE get_ZoomFactor(double*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE put_ZoomFactor(double) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler*,
-                                                  EventRegistrationToken*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* factor) override;
+  HRESULT STDMETHODCALLTYPE put_ZoomFactor(double factor) override;
+  HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* handler,
+                                                  EventRegistrationToken* token) override {
+    return zoom_changed_.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken token) override {
+    return zoom_changed_.Remove(token);
+  }
   HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor(RECT, double) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
   HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler*,
@@ -503,6 +512,10 @@ class Controller final : public Object<ICoreWebView2Controller4, IID_ICoreWebVie
   ComRef<WebView> webview_{new WebView};
   EventList<ICoreWebView2FocusChangedEventHandler> got_focus_;
   EventList<ICoreWebView2FocusChangedEventHandler> lost_focus_;
+  EventList<ICoreWebView2ZoomFactorChangedEventHandler> zoom_changed_;
+  double zoom_ = 1.0;
+
+  void ChangeZoom(double factor);
 };
 
 // The controller the script drives: the most recent one, while it is open.

@@ -70,7 +70,15 @@
 //                           window stays active / the user clicks into it
 //   resize <w> <h>          the user resizes the host window (outer size)
 //   move <x> <y>            the user moves the host window
-//   minimize / restore      the user minimises / restores the host window
+//   minimize / restore / maximize
+//                           the user minimises / restores / maximises the
+//                           host window
+//   window-place            record the host window's normal place and
+//                           size (GetWindowPlacement) and whether it is
+//                           maximised
+//   zoom <factor>           the user zooms the page (Ctrl with the wheel);
+//                           every navigation that loads sets the zoom back
+//                           to 1, as the runtime does
 //   wait <ms>               let the host's loop run
 //   close                   the user closes the host window
 //   hang                    the page's renderer hangs: ProcessFailed
@@ -226,8 +234,18 @@ void Run(const Step& step) {
   } else if (step.verb == "move") {
     const auto [x, y] = Split(step.argument);
     if (HWND host = HostWindow()) SetWindowPos(host, nullptr, std::stoi(x), std::stoi(y), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  } else if (step.verb == "minimize" || step.verb == "restore") {
-    if (HWND host = HostWindow()) ShowWindow(host, step.verb == "minimize" ? SW_MINIMIZE : SW_RESTORE);
+  } else if (step.verb == "minimize" || step.verb == "restore" || step.verb == "maximize") {
+    const int show = step.verb == "minimize" ? SW_MINIMIZE : step.verb == "maximize" ? SW_MAXIMIZE : SW_RESTORE;
+    if (HWND host = HostWindow()) ShowWindow(host, show);
+  } else if (step.verb == "window-place") {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (HWND host = HostWindow(); host != nullptr && GetWindowPlacement(host, &placement)) {
+      const RECT& normal = placement.rcNormalPosition;
+      Record("window-place " + std::to_string(normal.left) + " " + std::to_string(normal.top) + " " +
+             std::to_string(normal.right - normal.left) + "x" + std::to_string(normal.bottom - normal.top) +
+             " maximized=" + (IsZoomed(host) ? "1" : "0"));
+    }
   } else if (step.verb == "connectivity") {
     SetNetworkConnected(step.argument == "1");
   } else if (step.verb == "service-down") {
@@ -240,6 +258,8 @@ void Run(const Step& step) {
     Record("window-title " + Escape(Utf8(title)));
   } else if (controller == nullptr) {
     Record("no-web-view");
+  } else if (step.verb == "zoom") {
+    controller->UserZoom(std::stod(step.argument));
   } else if (step.verb == "input") {
     if (!controller->DeliverInput(step.argument, nullptr)) Record("no-such-input " + step.argument);
   } else if (step.verb == "input-in-modal-loop") {

@@ -575,6 +575,7 @@ WebView::Start WebView::RaiseNavigationStarting(const std::wstring& uri, bool re
     return Start::Launched;
   }
   source_ = uri;
+  if (Controller* controller = CurrentController()) controller->ResetZoomOnNavigation();
   return Start::Loads;
 }
 

@@ -88,6 +88,9 @@ HRESULT OnControllerCreated(const WeakCore& weak, HRESULT result, ICoreWebView2C
     FailEngine(*core, "WebView2 events could not be attached: " + DescribeHresult(attached));
     return S_OK;
   }
+  // The zoom is the user's comfort, not the page's safety: without it the
+  // page still loads.
+  KeepZoom(*core, weak);
   FillParent(*core);
   if (std::exchange(core->focus_pending, false)) {
     controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
@@ -152,6 +155,7 @@ HRESULT StartEnvironment(const std::shared_ptr<EngineCore>& core) {
 }
 
 void CloseWebView(EngineCore& core) {
+  StopKeepingZoom(core);
   StopBlockingExternalLaunches(core);
   StopWatchingDownloads(core);
   StopWatchingNetworkReturn(core);
@@ -259,5 +263,12 @@ void DestroyEngine(Engine* engine) {
 }
 
 void NoteEngineInput(Engine& engine) { webview2::NoteUserInput(*engine.core); }
+
+void SetEngineZoom(Engine& engine, double zoom) {
+  engine.core->zoom = zoom;
+  webview2::ApplyZoom(*engine.core);
+}
+
+double EngineZoom(const Engine& engine) { return engine.core->zoom; }
 
 }  // namespace velmora::framework::win32

@@ -45,6 +45,9 @@ struct EngineCore {
   EventRegistrationToken navigation_completed{};
   EventRegistrationToken download_starting{};
   EventRegistrationToken launching_external_uri_scheme{};
+  EventRegistrationToken zoom_changed{};
+  EventRegistrationToken zoom_navigation_starting{};
+  EventRegistrationToken zoom_navigation_completed{};
 
   // The web view's input passes through the window's own message loop
   // (AllowHostInputProcessing), which reports the user's presses
@@ -67,6 +70,12 @@ struct EngineCore {
   // redirects keep it.
   bool program_navigation_pending = false;
   std::optional<UINT64> program_navigation_id;
+
+  // The page's zoom as the user chose it last (zoom.cpp); a navigation is
+  // under way; the binding itself is setting the zoom.
+  double zoom = 1.0;
+  bool navigating = false;
+  bool applying_zoom = false;
 
   // The window was activated before the controller existed.
   bool focus_pending = false;
@@ -124,6 +133,9 @@ using LaunchingExternalUriSchemeHandler =
     ComCallback<ICoreWebView2LaunchingExternalUriSchemeEventHandler,
                 IID_ICoreWebView2LaunchingExternalUriSchemeEventHandler, ICoreWebView2*,
                 ICoreWebView2LaunchingExternalUriSchemeEventArgs*>;
+using ZoomFactorChangedHandler =
+    ComCallback<ICoreWebView2ZoomFactorChangedEventHandler, IID_ICoreWebView2ZoomFactorChangedEventHandler,
+                ICoreWebView2Controller*, IUnknown*>;
 using ExecuteScriptCompletedHandler =
     ComCallback<ICoreWebView2ExecuteScriptCompletedHandler, IID_ICoreWebView2ExecuteScriptCompletedHandler,
                 HRESULT, LPCWSTR>;
@@ -156,6 +168,11 @@ void NoteProgramScript(EngineCore& core);
 // At NavigationStarting: whether this navigation (by its id) is one of the
 // program's own; the first that starts after the program's call is.
 bool IsProgramNavigation(EngineCore& core, UINT64 id, bool redirected);
+
+// zoom.cpp: the user's zoom, given back after each navigation.
+HRESULT KeepZoom(EngineCore& core, const WeakCore& weak);
+void StopKeepingZoom(EngineCore& core);
+void ApplyZoom(EngineCore& core);
 
 // external_schemes.cpp: the engine launches no application itself.
 HRESULT BlockExternalLaunches(EngineCore& core);
