@@ -79,6 +79,10 @@ check("SetProcessDpiAwarenessContext" in imports.get("user32.dll", [])
       or b"SetProcessDpiAwarenessContext\x00" in program,
       "the program neither imports nor looks up SetProcessDpiAwarenessContext")
 
+# The title bar's dark mode: Wine's window manager has none to read back.
+check("DwmSetWindowAttribute" in imports.get("dwmapi.dll", []),
+      "the program does not set its title bar's dark mode (DwmSetWindowAttribute)")
+
 check(read(loader) == read(sdk_loader), "WebView2Loader.dll is not the SDK's")
 notice_text = read(notice).decode()
 check("Copyright (C) Microsoft Corporation" in notice_text and "Microsoft.Web.WebView2" in notice_text,

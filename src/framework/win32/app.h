@@ -59,6 +59,10 @@ std::optional<WindowState> ReadWindowState(const std::filesystem::path& file);
 void KeepWindowState(HWND handle, const std::filesystem::path& file, double zoom);
 void PlaceWindow(HWND handle, const WindowState& state, LogicalSize min_inner);
 
+// Makes the window's title bar dark or light as the user's apps are
+// (title_bar.cpp).
+void FollowAppsTheme(HWND handle);
+
 // Claims the one instance of the application for this process, or brings
 // the running instance's window to the front (instance.cpp). A start while
 // the setup replaces the program waits for it to end.

@@ -111,6 +111,7 @@ LRESULT HandleMessage(WebViewWindow& window, HWND handle, UINT message, WPARAM w
     }
     case WM_SETTINGCHANGE:
       if (lparam != 0 && std::wstring_view(reinterpret_cast<const wchar_t*>(lparam)) == L"ImmersiveColorSet") {
+        win32::FollowAppsTheme(handle);
         Dispatch(window, WindowEventKind::ThemeChanged);
       }
       break;
@@ -203,6 +204,7 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
                                 GetModuleHandleW(nullptr), &window);
   if (handle == nullptr) return Error{win32::OsErrorText(GetLastError())};
   app.windows.push_back(std::move(owned));  // from now on the native window's end frees it
+  win32::FollowAppsTheme(handle);
 
   // Where the user left it; the first time, or when what was kept cannot
   // be read, as described.
