@@ -88,9 +88,10 @@ HRESULT OnControllerCreated(const WeakCore& weak, HRESULT result, ICoreWebView2C
     FailEngine(*core, "WebView2 events could not be attached: " + DescribeHresult(attached));
     return S_OK;
   }
-  // The zoom is the user's comfort, not the page's safety: without it the
-  // page still loads.
+  // Neither is the page's safety: without them the page still loads, with
+  // the engine's own zoom and its notifications denied.
   KeepZoom(*core, weak);
+  DecidePermissions(*core, weak);
   FillParent(*core);
   if (std::exchange(core->focus_pending, false)) {
     controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
@@ -155,6 +156,7 @@ HRESULT StartEnvironment(const std::shared_ptr<EngineCore>& core) {
 }
 
 void CloseWebView(EngineCore& core) {
+  StopDecidingPermissions(core);
   StopKeepingZoom(core);
   StopBlockingExternalLaunches(core);
   StopWatchingDownloads(core);

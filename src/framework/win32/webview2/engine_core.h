@@ -45,6 +45,7 @@ struct EngineCore {
   EventRegistrationToken navigation_completed{};
   EventRegistrationToken download_starting{};
   EventRegistrationToken launching_external_uri_scheme{};
+  EventRegistrationToken permission_requested{};
   EventRegistrationToken zoom_changed{};
   EventRegistrationToken zoom_navigation_starting{};
   EventRegistrationToken zoom_navigation_completed{};
@@ -133,6 +134,9 @@ using LaunchingExternalUriSchemeHandler =
     ComCallback<ICoreWebView2LaunchingExternalUriSchemeEventHandler,
                 IID_ICoreWebView2LaunchingExternalUriSchemeEventHandler, ICoreWebView2*,
                 ICoreWebView2LaunchingExternalUriSchemeEventArgs*>;
+using PermissionRequestedHandler =
+    ComCallback<ICoreWebView2PermissionRequestedEventHandler, IID_ICoreWebView2PermissionRequestedEventHandler,
+                ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs*>;
 using ZoomFactorChangedHandler =
     ComCallback<ICoreWebView2ZoomFactorChangedEventHandler, IID_ICoreWebView2ZoomFactorChangedEventHandler,
                 ICoreWebView2Controller*, IUnknown*>;
@@ -168,6 +172,10 @@ void NoteProgramScript(EngineCore& core);
 // At NavigationStarting: whether this navigation (by its id) is one of the
 // program's own; the first that starts after the program's call is.
 bool IsProgramNavigation(EngineCore& core, UINT64 id, bool redirected);
+
+// permissions.cpp: notifications for the app's own origin only.
+HRESULT DecidePermissions(EngineCore& core, const WeakCore& weak);
+void StopDecidingPermissions(EngineCore& core);
 
 // zoom.cpp: the user's zoom, given back after each navigation.
 HRESULT KeepZoom(EngineCore& core, const WeakCore& weak);
