@@ -6,11 +6,22 @@
 // A request reaches the window's new-window callback only when a click or a
 // key press of the user started it, and each such input event allows one
 // request, as a browser's popup blocker does: a page cannot open windows or
-// hand addresses over on its own, nor many for one click.
+// hand addresses over on its own, nor many for one click. When no input
+// event is left for it, an activation that the engine reports without one (a
+// screen reader's action) allows one request per activation
+// (hand_over_gate.cpp).
+//
+// Inputs are the window's button presses, touches and key presses, but not a
+// key that gives a page no activation in a browser (modifiers alone and
+// Escape, as Chromium's KeyboardEventManager and the HTML Standard's
+// "activation triggering input event" leave them out) nor a held key's
+// repeats: GDK3 does not mark a repeat, so a press of the key pressed last
+// and not released since is one (X11's repeats come without releases).
 //
 // An allowed request opens in a popup of the engine's own: a related web
 // view in a window of its own, not routed, at a usable size.
 #include <algorithm>
+#include <optional>
 
 #include "state.h"
 
@@ -29,8 +40,51 @@ gboolean OnTouch(GtkWidget*, GdkEventTouch* event, gpointer data) {
   return FALSE;
 }
 
-gboolean OnKeyPress(GtkWidget*, GdkEventKey*, gpointer data) {
-  NoteUserInput(Owner(data));
+bool GivesNoActivation(const GdkEventKey& event) {
+  if (event.is_modifier) return true;
+  switch (event.keyval) {
+    case GDK_KEY_Shift_L:
+    case GDK_KEY_Shift_R:
+    case GDK_KEY_Control_L:
+    case GDK_KEY_Control_R:
+    case GDK_KEY_Alt_L:
+    case GDK_KEY_Alt_R:
+    case GDK_KEY_ISO_Level3_Shift:
+    case GDK_KEY_ISO_Level5_Shift:
+    case GDK_KEY_Meta_L:
+    case GDK_KEY_Meta_R:
+    case GDK_KEY_Super_L:
+    case GDK_KEY_Super_R:
+    case GDK_KEY_Hyper_L:
+    case GDK_KEY_Hyper_R:
+    case GDK_KEY_Caps_Lock:
+    case GDK_KEY_Shift_Lock:
+    case GDK_KEY_Num_Lock:
+    case GDK_KEY_Scroll_Lock:
+    case GDK_KEY_Escape:
+      return true;
+    default:
+      return false;
+  }
+}
+
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+  WebViewWindow& window = Owner(data);
+  const bool repeat = window.held_key == event->hardware_keycode;
+  window.held_key = event->hardware_keycode;
+  if (!repeat && !GivesNoActivation(*event)) NoteUserInput(window);
+  return FALSE;
+}
+
+gboolean OnKeyRelease(GtkWidget*, GdkEventKey* event, gpointer data) {
+  WebViewWindow& window = Owner(data);
+  if (window.held_key == event->hardware_keycode) window.held_key.reset();
+  return FALSE;
+}
+
+// A key released while the window is not focused is never seen released.
+gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
+  Owner(data).held_key.reset();
   return FALSE;
 }
 
@@ -52,14 +106,20 @@ void OnContextMenuDismissed(WebKitWebView*, gpointer data) {
 
 // Whether the request may go on to the callback: a user gesture started it
 // (the engine says so, or it came from the context menu), and no request has
-// used the latest gesture yet.
-bool TakeGesture(WebViewWindow& window, WebKitNavigationAction* action) {
+// used the latest input event yet, or else the engine's activation may count
+// for it. What the gate is told of the engine's gesture, when it may.
+std::optional<EngineGesture> TakeGesture(WebViewWindow& window, WebKitNavigationAction* action) {
   const bool from_menu = window.menu_gesture == window.gestures &&
                          g_get_monotonic_time() < window.menu_deadline;
-  if (!webkit_navigation_action_is_user_gesture(action) && !from_menu) return false;
-  if (window.gestures_used == window.gestures) return false;
-  window.gestures_used = window.gestures;
-  return true;
+  EngineGesture gesture = GestureOf(action);
+  if (gesture.kind == EngineGesture::No && !from_menu) return std::nullopt;
+  if (window.gestures_used != window.gestures) {
+    window.gestures_used = window.gestures;
+    return gesture;
+  }
+  if (!TakeEngineActivation(window, gesture)) return std::nullopt;
+  gesture.kind = EngineGesture::Taken;
+  return gesture;
 }
 
 // What the opener's window lends its popups: its sizes, and the size its
@@ -139,8 +199,12 @@ bool Allowed(WebViewWindow& window, WebKitNavigationAction* action) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::optional<url::Url> url = ParseAbsolute(uri);
   if (!url) return false;  // denied unasked
-  if (!TakeGesture(window, action)) return false;
-  return AskNewWindow(window, std::move(*url));
+  std::optional<EngineGesture> gesture = TakeGesture(window, action);
+  if (!gesture) return false;
+  const bool allowed = AskNewWindow(window, std::move(*url), *gesture);
+  // Whatever the answer, the request had the user's hand.
+  NoteAllowedWindow(window);
+  return allowed;
 }
 
 GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
@@ -164,6 +228,8 @@ void CountGestures(WebViewWindow& window) {
   g_signal_connect(window.web_view, "button-press-event", G_CALLBACK(OnButtonPress), &window);
   g_signal_connect(window.web_view, "touch-event", G_CALLBACK(OnTouch), &window);
   g_signal_connect(window.window, "key-press-event", G_CALLBACK(OnKeyPress), &window);
+  g_signal_connect(window.window, "key-release-event", G_CALLBACK(OnKeyRelease), &window);
+  g_signal_connect(window.window, "focus-out-event", G_CALLBACK(OnFocusOut), &window);
   g_signal_connect(window.web_view, "context-menu", G_CALLBACK(OnContextMenu), &window);
   g_signal_connect(window.web_view, "context-menu-dismissed", G_CALLBACK(OnContextMenuDismissed),
                    &window);

@@ -31,6 +31,14 @@ struct WebViewWindow {
   WindowTexts texts;
   // Set at start and by each input event of the user; a hand-over uses it up.
   bool hand_over_permit = true;
+  // The latest hand-over or allowed new window, however it passed, or run of
+  // the window's own script (g_get_monotonic_time), and how many of those
+  // scripts have not finished: an activation that the engine reports alone
+  // counts only well after them (hand_over_gate.cpp).
+  std::optional<std::int64_t> last_spent;
+  int scripts_running = 0;
+  // The previous key pressed and not yet released: its repeats are no input.
+  std::optional<guint16> held_key;
   // The compiled main-frame filter (owned reference), for popups too.
   WebKitUserContentFilter* main_frame_filter = nullptr;
   // Popups open at the main window's sizes unless the page asks for one.
@@ -96,11 +104,33 @@ void ConnectNewWindows(WebViewWindow& window);
 
 // The hand-over gate (hand_over_gate.cpp): the only way to the window's
 // callbacks. An address that the routing hands over passes only with the
-// window's permit, and uses it up; refused at the gate, it is refused
-// silently without asking the callback.
+// window's permit, and uses it up, or on an activation that the engine
+// reports without an input event, once per activation; refused at the gate,
+// it is refused silently without asking the callback.
 void NoteUserInput(WebViewWindow& window);  // a real input event: sets the permit
-bool AskNavigation(WebViewWindow& window, const url::Url& url);
-bool AskNewWindow(WebViewWindow& window, url::Url url);
+// What the engine says of the request being decided: that the user did not
+// start it, that the user started it (its activation first seen at `seen`,
+// g_get_monotonic_time), or that it did and the request's activation was
+// taken already (for the new window that carries it).
+struct EngineGesture {
+  enum Kind { No, Yes, Taken } kind = No;
+  std::int64_t seen = 0;
+};
+inline EngineGesture NoGesture() { return {}; }
+// How long after a hand-over, an allowed new window or the window's own
+// script an activation that the engine reports alone may not count: above
+// the engine's activation lifetime, with a margin (hand_over_gate.cpp).
+inline constexpr std::int64_t kEngineActivationLifetime = 8 * G_USEC_PER_SEC;
+EngineGesture GestureOf(WebKitNavigationAction* action);  // seen now
+// Takes the engine's activation for one request, when it may count now.
+bool TakeEngineActivation(WebViewWindow& window, const EngineGesture& gesture);
+// A new window was allowed.
+void NoteAllowedWindow(WebViewWindow& window);
+// The window's own script was submitted to the engine, and has finished.
+void NoteScriptStarted(WebViewWindow& window);
+void NoteScriptFinished(WebViewWindow& window);
+bool AskNavigation(WebViewWindow& window, const url::Url& url, const EngineGesture& gesture);
+bool AskNewWindow(WebViewWindow& window, url::Url url, const EngineGesture& gesture);
 // For a document already on its way into the main frame: whether it may
 // stay. Never hands over (an address that would be handed over may not).
 bool MayShow(WebViewWindow& window, const url::Url& url);
