@@ -242,8 +242,9 @@ class Downloads(WindowTestCase):
         self.service.wait_report("loaded")
         self.display.activate(window)
         for index in range(count):
-            # Each download after the first needs an input of the user.
-            self.display.x("xdotool", "key", "shift")
+            # Each download after the first needs an input of the user (a
+            # letter: a modifier key alone is none).
+            self.display.x("xdotool", "key", "x")
             self.service.release(f"next-{index}")
             self.service.wait_report("asked", index + 1)
             time.sleep(0.8)
@@ -346,7 +347,7 @@ class Downloads(WindowTestCase):
         self.display.screenshot(self.output_path("download-held-back.png"))
         self.assertEqual(sorted(os.listdir(folder)), ["a0.txt"])
         self.display.activate(window)
-        self.display.x("xdotool", "key", "shift")
+        self.display.x("xdotool", "key", "x")
         self.service.release("round-b")
         self.service.wait_report("round-done", 2)
         time.sleep(1.0)

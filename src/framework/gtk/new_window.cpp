@@ -6,17 +6,10 @@
 // A request reaches the window's new-window callback only when a click or a
 // key press of the user started it, and each such input event allows one
 // request, as a browser's popup blocker does: a page cannot open windows or
-// hand addresses over on its own, nor many for one click. When no input
-// event is left for it, an activation that the engine reports without one (a
-// screen reader's action) allows one request per activation
-// (hand_over_gate.cpp).
-//
-// Inputs are the window's button presses, touches and key presses, but not a
-// key that gives a page no activation in a browser (modifiers alone and
-// Escape, as Chromium's KeyboardEventManager and the HTML Standard's
-// "activation triggering input event" leave them out) nor a held key's
-// repeats: GDK3 does not mark a repeat, so a press of the key pressed last
-// and not released since is one (X11's repeats come without releases).
+// hand addresses over on its own, nor many for one click (user_input.cpp
+// counts them). When no input event is left for it, an activation that the
+// engine reports without one (a screen reader's action) allows one request
+// per activation (hand_over_gate.cpp).
 //
 // An allowed request opens in a popup of the engine's own: a related web
 // view in a window of its own, not routed, at a usable size.
@@ -29,64 +22,6 @@ namespace velmora::framework::gtk {
 namespace {
 
 WebViewWindow& Owner(gpointer data) { return *static_cast<WebViewWindow*>(data); }
-
-gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
-  if (event->type == GDK_BUTTON_PRESS) NoteUserInput(Owner(data));
-  return FALSE;
-}
-
-gboolean OnTouch(GtkWidget*, GdkEventTouch* event, gpointer data) {
-  if (event->type == GDK_TOUCH_BEGIN) NoteUserInput(Owner(data));
-  return FALSE;
-}
-
-bool GivesNoActivation(const GdkEventKey& event) {
-  if (event.is_modifier) return true;
-  switch (event.keyval) {
-    case GDK_KEY_Shift_L:
-    case GDK_KEY_Shift_R:
-    case GDK_KEY_Control_L:
-    case GDK_KEY_Control_R:
-    case GDK_KEY_Alt_L:
-    case GDK_KEY_Alt_R:
-    case GDK_KEY_ISO_Level3_Shift:
-    case GDK_KEY_ISO_Level5_Shift:
-    case GDK_KEY_Meta_L:
-    case GDK_KEY_Meta_R:
-    case GDK_KEY_Super_L:
-    case GDK_KEY_Super_R:
-    case GDK_KEY_Hyper_L:
-    case GDK_KEY_Hyper_R:
-    case GDK_KEY_Caps_Lock:
-    case GDK_KEY_Shift_Lock:
-    case GDK_KEY_Num_Lock:
-    case GDK_KEY_Scroll_Lock:
-    case GDK_KEY_Escape:
-      return true;
-    default:
-      return false;
-  }
-}
-
-gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
-  WebViewWindow& window = Owner(data);
-  const bool repeat = window.held_key == event->hardware_keycode;
-  window.held_key = event->hardware_keycode;
-  if (!repeat && !GivesNoActivation(*event)) NoteUserInput(window);
-  return FALSE;
-}
-
-gboolean OnKeyRelease(GtkWidget*, GdkEventKey* event, gpointer data) {
-  WebViewWindow& window = Owner(data);
-  if (window.held_key == event->hardware_keycode) window.held_key.reset();
-  return FALSE;
-}
-
-// A key released while the window is not focused is never seen released.
-gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
-  Owner(data).held_key.reset();
-  return FALSE;
-}
 
 // How long after the context menu closed its entry's request may come.
 constexpr gint64 kMenuGrace = 2 * G_USEC_PER_SEC;
@@ -225,11 +160,7 @@ void ConnectNewWindows(WebViewWindow& window) {
 }
 
 void CountGestures(WebViewWindow& window) {
-  g_signal_connect(window.web_view, "button-press-event", G_CALLBACK(OnButtonPress), &window);
-  g_signal_connect(window.web_view, "touch-event", G_CALLBACK(OnTouch), &window);
-  g_signal_connect(window.window, "key-press-event", G_CALLBACK(OnKeyPress), &window);
-  g_signal_connect(window.window, "key-release-event", G_CALLBACK(OnKeyRelease), &window);
-  g_signal_connect(window.window, "focus-out-event", G_CALLBACK(OnFocusOut), &window);
+  CountUserInput(window);
   g_signal_connect(window.web_view, "context-menu", G_CALLBACK(OnContextMenu), &window);
   g_signal_connect(window.web_view, "context-menu-dismissed", G_CALLBACK(OnContextMenuDismissed),
                    &window);

@@ -37,8 +37,11 @@ struct WebViewWindow {
   // counts only well after them (hand_over_gate.cpp).
   std::optional<std::int64_t> last_spent;
   int scripts_running = 0;
-  // The previous key pressed and not yet released: its repeats are no input.
-  std::optional<guint16> held_key;
+  // The latest key press (key code, X server time) and whether that key is
+  // still down: its repeats, and its press delivered again, are no input.
+  guint16 last_key = 0;  // none yet
+  guint32 last_key_time = 0;
+  bool last_key_down = false;
   // The compiled main-frame filter (owned reference), for popups too.
   WebKitUserContentFilter* main_frame_filter = nullptr;
   // Popups open at the main window's sizes unless the page asks for one.
@@ -178,6 +181,8 @@ void WatchMainFrameActivations(WebKitWebView* web_view, std::function<void(std::
 
 // Counts the window's clicks, touches and key presses as user gestures.
 void CountGestures(WebViewWindow& window);
+// Tells the gate of each input event of the user's (user_input.cpp).
+void CountUserInput(WebViewWindow& window);
 
 // Handles a click on a link that asks for a new window (middle button,
 // or Ctrl with the primary button) as a new-window request. Returns whether
