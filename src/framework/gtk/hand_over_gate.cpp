@@ -9,7 +9,7 @@
 // Two things count as the user's hand:
 //   - The window's one permit, set at start (a page that sends the user to
 //     sign-in on its own can do so once) and by each button press, touch or
-//     key press that GTK delivers to the window (new_window.cpp): input that
+//     key press that GTK delivers to the window (user_input.cpp): input that
 //     no page can make. A hand-over uses it up.
 //   - Where no permit is left, an activation that the engine reports without
 //     an input event reaching GTK: a screen reader's or voice control's
@@ -30,13 +30,14 @@
 // LocalDOMWindow::defaultTransientActivationDuration (5 s,
 // Source/WebCore/page/LocalDOMWindow.cpp); the HTML Standard leaves the
 // "transient activation duration" to the browser, at most a few seconds
-// (html.spec.whatwg.org, "Tracking user activation"). So one activation
-// lives at most 5 s in the engine. kEngineActivationLifetime (8 s, state.h)
-// lies well above both with a margin for a busy web process, and below the
-// 10 s at which a user is expected to activate again: an engine activation
-// counts only when no hand-over and no allowed new window (however they
-// passed) happened since that long before it was first seen. Everything one
-// activation can start falls within that time, so it can never launch twice.
+// (HTML Standard, "Tracking user activation"). So one activation lives at
+// most 5 s in the engine. kEngineActivationLifetime (8 s, state.h) lies above
+// both with a margin for a busy web process, and short of the time a user
+// takes to reach the next link, so that two activations 10 s apart hand over
+// twice: an engine activation counts only when no hand-over and no allowed
+// new window (however they passed) happened since that long before it was
+// first seen. Everything one activation can start falls within that time,
+// so it can never launch twice.
 //
 // What the engine marks and the user did not:
 //   - The window's own loads (the start page, reloads after a crash, loads

@@ -91,7 +91,7 @@ struct Router {
 
 // How many of those are kept: a load the filter holds back fails right
 // after its action.
-constexpr std::size_t kGesturesKept = 8;
+constexpr std::size_t kUserNavigationsKept = 8;
 
 void Apply(WebKitPolicyDecision* decision, bool proceed) {
   if (proceed) {
@@ -137,9 +137,10 @@ bool ActivatedByUser(Router& router, WebKitNavigationAction* action, const char*
   return current;
 }
 
-// The engine's word on the action being decided. A server redirect carries
-// the gesture of the action that started the load: its activation was seen
-// with that one, the latest of the user's navigations.
+// The engine's word on the action being decided. WebKit builds a server
+// redirect's action from the one that started the load, gesture included:
+// its activation was seen with that one, the latest of the user's
+// navigations.
 EngineGesture NoteGesture(Router& router, WebKitNavigationAction* action, const char* uri) {
   EngineGesture gesture = GestureOf(action);
   if (gesture.kind != EngineGesture::Yes) return gesture;
@@ -148,7 +149,7 @@ EngineGesture NoteGesture(Router& router, WebKitNavigationAction* action, const 
     return gesture;
   }
   router.user_navigations.emplace_back(uri, gesture.seen);
-  if (router.user_navigations.size() > kGesturesKept) router.user_navigations.pop_front();
+  if (router.user_navigations.size() > kUserNavigationsKept) router.user_navigations.pop_front();
   return gesture;
 }
 

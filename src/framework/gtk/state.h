@@ -127,7 +127,7 @@ inline constexpr std::int64_t kEngineActivationLifetime = 8 * G_USEC_PER_SEC;
 EngineGesture GestureOf(WebKitNavigationAction* action);  // seen now
 // Takes the engine's activation for one request, when it may count now.
 bool TakeEngineActivation(WebViewWindow& window, const EngineGesture& gesture);
-// A new window was allowed.
+// A new-window request had the user's hand, whatever its callback answers.
 void NoteAllowedWindow(WebViewWindow& window);
 // The window's own script was submitted to the engine, and has finished.
 void NoteScriptStarted(WebViewWindow& window);
