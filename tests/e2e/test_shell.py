@@ -444,7 +444,8 @@ class Gate(ShellTestCase):
       if (event.key.toLowerCase() === "b") location.href = "tel:+98215551" + String(held++).padStart(3, "0");
       else report("key", { key: event.key });
     });
-    addEventListener("keyup", (event) => report("keyup", { key: event.key, held }));
+    // Once the held key's last load has stopped the page's requests in flight.
+    addEventListener("keyup", (event) => setTimeout(() => report("keyup", { key: event.key, held }), 1000));
     // The page's held-back loads stop its requests in flight: ask again.
     const waitFor = async (name) => { while (await gate(name).catch(() => "") !== "go") await sleep(200); };
     (async () => {
