@@ -233,6 +233,7 @@ class Service:
         self.sign_in_requests = []  # (method, host, path) of requests to the sign-in hosts
         self.posts = []  # (path, body) of form posts to pages
         self.cookies_seen = []
+        self.redirects = {}  # path: the address a 302 sends it to, set by a test
         self.lock = threading.Condition()
         self.gates = {}
         service = self
@@ -272,7 +273,9 @@ class Service:
                 with service.lock:
                     service.requests.append(self.path)
                     service.cookies_seen.append(self.headers.get("Cookie", ""))
-                if path == "/scenario.js":
+                if path in service.redirects:
+                    self.send(302, headers=[("Location", service.redirects[path])])
+                elif path == "/scenario.js":
                     self.send(200, service.scenario.encode(), "text/javascript")
                 elif path.startswith("/wait/"):
                     released = service.gate(path[len("/wait/"):]).wait(TIMEOUT)

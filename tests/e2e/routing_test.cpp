@@ -154,15 +154,15 @@ TEST(HandOverGate, OnePermitAtStartAndOnePerInputUsedOnlyByHandOvers) {
   const url::Url page = *url::Parse("https://app.velmora.ir/next");
   const url::Url refused = *url::Parse("http://app.velmora.ir/");
 
-  EXPECT_FALSE(AskNavigation(window, sign_in));  // the permit of the start
-  EXPECT_FALSE(AskNavigation(window, sign_in));  // held back: the callback is not asked
-  EXPECT_FALSE(AskNewWindow(window, tel));
-  EXPECT_TRUE(AskNavigation(window, page));      // no hand-over: no permit needed
-  EXPECT_FALSE(AskNavigation(window, refused));
+  EXPECT_FALSE(AskNavigation(window, sign_in, NoGesture()));  // the permit of the start
+  EXPECT_FALSE(AskNavigation(window, sign_in, NoGesture()));  // held back: the callback is not asked
+  EXPECT_FALSE(AskNewWindow(window, tel, NoGesture()));
+  EXPECT_TRUE(AskNavigation(window, page, NoGesture()));      // no hand-over: no permit needed
+  EXPECT_FALSE(AskNavigation(window, refused, NoGesture()));
   NoteUserInput(window);
   NoteUserInput(window);                         // inputs do not add up
-  EXPECT_FALSE(AskNewWindow(window, tel));
-  EXPECT_FALSE(AskNavigation(window, sign_in));
+  EXPECT_FALSE(AskNewWindow(window, tel, NoGesture()));
+  EXPECT_FALSE(AskNavigation(window, sign_in, NoGesture()));
   EXPECT_EQ(asked, (std::vector<std::string>{"https://accounts.google.com./signin", "https://app.velmora.ir/next",
                                              "http://app.velmora.ir/", "tel:+98211234"}));
   // A document on its way in is never handed over, permit or not.
@@ -172,6 +172,69 @@ TEST(HandOverGate, OnePermitAtStartAndOnePerInputUsedOnlyByHandOvers) {
   EXPECT_TRUE(MayShow(window, page));
   EXPECT_EQ(asked, std::vector<std::string>{"https://app.velmora.ir/next"});
   EXPECT_TRUE(window.hand_over_permit);
+}
+
+// An activation that the engine reports without an input event: once per
+// activation, never within its lifetime after a hand-over, an allowed window
+// or the window's own script. `ago` moves the gate's last stamp back in time.
+TEST(HandOverGate, AnEngineActivationHandsOverOncePerActivation) {
+  WebViewWindow window;
+  window.routing = LinkRoutingPolicy();
+  window.hand_over_permit = false;  // the start's permit is gone
+  int asked = 0;
+  window.on_navigation = [&asked](const url::Url&) { return ++asked > 0; };
+  window.on_new_window = [&asked](url::Url, WindowFeatures) {
+    ++asked;
+    return NewWindowAnswer::Allow;
+  };
+  const url::Url sign_in = *url::Parse("https://accounts.google.com/signin");
+  const url::Url tel = *url::Parse("tel:+98211234");
+  const url::Url page = *url::Parse("https://app.velmora.ir/next");
+  const auto now = [] { return EngineGesture{.kind = EngineGesture::Yes, .seen = g_get_monotonic_time()}; };
+  const auto ago = [&window](std::int64_t seconds) { *window.last_spent -= seconds * G_USEC_PER_SEC; };
+
+  EXPECT_FALSE(AskNavigation(window, tel, NoGesture()));
+  EXPECT_TRUE(AskNavigation(window, sign_in, now()));   // nothing before it
+  EXPECT_FALSE(AskNavigation(window, tel, now()));      // the same activation, or one right after
+  EXPECT_FALSE(AskNewWindow(window, tel, now()));
+  ago(7);
+  EXPECT_FALSE(AskNavigation(window, tel, now()));      // still within the engine's lifetime
+  ago(2);
+  EXPECT_TRUE(AskNavigation(window, tel, now()));       // 9 s on: a new activation
+  EXPECT_EQ(asked, 2);
+
+  // A redirect's activation is its original action's: a hand-over since that
+  // was seen counts against it however long ago.
+  ago(9);
+  EXPECT_FALSE(AskNavigation(window, sign_in, {.kind = EngineGesture::Yes, .seen = *window.last_spent - 1}));
+  // A window whose request took the activation hands over without another.
+  EXPECT_TRUE(AskNewWindow(window, tel, {.kind = EngineGesture::Taken, .seen = 0}));
+  EXPECT_EQ(asked, 3);
+
+  // The window's own script runs with the engine's gesture forced.
+  ago(9);
+  NoteScriptStarted(window);
+  ago(9);
+  EXPECT_FALSE(AskNavigation(window, tel, now()));      // while it runs
+  NoteScriptFinished(window);
+  EXPECT_FALSE(AskNavigation(window, tel, now()));      // right after
+  ago(9);
+  EXPECT_TRUE(AskNavigation(window, tel, now()));
+
+  // The permit goes first and stamps too; an address that is not handed over
+  // takes nothing.
+  ago(9);
+  NoteUserInput(window);
+  EXPECT_TRUE(AskNavigation(window, sign_in, now()));
+  EXPECT_FALSE(window.hand_over_permit);
+  EXPECT_FALSE(AskNavigation(window, tel, now()));
+  ago(9);
+  const std::int64_t before = *window.last_spent;
+  EXPECT_TRUE(AskNavigation(window, page, now()));
+  EXPECT_EQ(*window.last_spent, before);
+  EXPECT_TRUE(TakeEngineActivation(window, now()));
+  EXPECT_FALSE(TakeEngineActivation(window, NoGesture()));
+  EXPECT_EQ(asked, 6);
 }
 
 // --- In the engine: these need a display. ----------------------------------

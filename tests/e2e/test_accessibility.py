@@ -2,7 +2,8 @@
 what a screen reader reads of them through the accessibility bus (AT-SPI,
 read with pyatspi as a screen reader reads it), how a Latin file name sits
 in a Persian notice, and what the window says when its data folder cannot
-be written."""
+be written; and what a screen reader's activation of the page's links hands
+over."""
 
 import os
 import shutil
@@ -278,6 +279,123 @@ class DataFolder(ScreenReaderTestCase):
         window = self.assert_told(shell, data_home)
         self.display.close(window)
         self.assertEqual(shell.wait_exit(), 0)
+
+
+class AssistiveActivation(ScreenReaderTestCase):
+    """A screen reader activates links through the accessibility action: no
+    input event reaches the window, yet each activation hands over once (and
+    opens one new window), never twice for one activation, and never for the
+    page's own scripts or the program's script."""
+
+    SIGN_IN = "https://accounts.google.com/signin?via=screen-reader"
+    SCENARIO = """
+    window.secretaryRefreshStatus = async () => {
+      // Inside the program's own script, which the engine runs as the user's.
+      location.href = "tel:+982100000011";
+      setTimeout(() => { location.href = "tel:+982100000012"; }, 300);
+      // After them: their loads stop the page's requests in flight.
+      setTimeout(() => report("refresh"), 1500);
+    };
+    const link = (text, href, target) => {
+      const a = document.createElement("a");
+      Object.assign(a, { href, textContent: text });
+      if (target) a.target = target;
+      Object.assign(a.style, { display: "block", fontSize: "32px", color: "#fff" });
+      document.body.appendChild(a);
+      return a;
+    };
+    link("sign in", "%(sign_in)s").addEventListener("click", (event) => {
+      report("activated", { trusted: event.isTrusted, active: navigator.userActivation.isActive });
+      // The same activation tries a second launch a moment later.
+      setTimeout(() => { location.href = "tel:+982100000002"; }, 300);
+    });
+    link("call", "tel:+982100000003");
+    link("new window", "/second.html?via=screen-reader", "_blank");
+    (async () => {
+      location.href = "mailto:start@example.com";  // the start's permit
+      // The page's held-back loads stop its requests in flight: ask again.
+      while (await gate("loop").catch(() => "") !== "go") await sleep(200);
+      let number = 0;
+      const loop = setInterval(() => { location.href = "tel:+98210000" + String(number++).padStart(3, "0"); }, 200);
+      await sleep(3000);
+      clearInterval(loop);
+      report("looped", { tries: number });
+    })();
+    """ % {"sign_in": SIGN_IN}
+    # Above the shell's 8 s, for an activation to count again.
+    QUIET = 9.0
+
+    def links(self, frame):
+        """The page's links by name, as a screen reader lists them."""
+        found = {}
+        def walk(node, depth):
+            if node is None or depth > 60:
+                return
+            if node.getRole() == self.pyatspi.ROLE_LINK and node.name:
+                found[node.name] = node
+            for index in range(node.childCount):
+                walk(node.getChildAtIndex(index), depth + 1)
+        walk(frame, 0)
+        return found if {"sign in", "call", "new window"} <= set(found) else None
+
+    def activate(self, link):
+        """The screen reader's "click": the link's first accessible action."""
+        self.assertTrue(link.queryAction().doAction(0))
+
+    def settle(self, since):
+        """Waits out the shell's quiet time after the moment `since`."""
+        time.sleep(max(0.0, since + self.QUIET - time.monotonic()))
+
+    def test_each_activation_hands_over_once_and_scripts_never(self):
+        shell = self.start_read_shell(self.SCENARIO)
+        window = shell.window()
+        self.service.wait_report("loaded")
+        self.assertEqual(self.wait_handed_over(1), ["mailto:start@example.com"])
+        handed = time.monotonic()
+        links = self.pump(lambda: self.links(self.main_frame(shell)), "the page's links on the bus")
+        # The start's hand-over too keeps an activation from counting a while.
+        self.settle(handed)
+
+        # A sign-in link: a trusted click with the user's activation in the
+        # page, and one hand-over; the second try of that activation is refused.
+        self.activate(links["sign in"])
+        self.assertEqual(self.service.wait_report("activated")["data"], {"trusted": True, "active": True})
+        self.wait_handed_over(2)
+        handed = time.monotonic()
+        time.sleep(1.5)
+        self.assertEqual(self.handed_over(), ["mailto:start@example.com", self.SIGN_IN])
+        self.assertEqual(self.service.sign_in_requests, [])
+
+        # The program's refresh script on the next focus gain: what the page
+        # does in it, or just after, launches nothing.
+        self.settle(handed)
+        self.display.activate(self.display.other_window())
+        self.display.activate(window)
+        self.service.wait_report("refresh")
+        refreshed = time.monotonic()
+        time.sleep(1.5)
+        self.assertEqual(len(self.handed_over()), 2, self.handed_over())
+
+        # A telephone link, once the quiet time is over; then a script loop
+        # adds nothing.
+        self.settle(refreshed)
+        self.activate(links["call"])
+        self.assertEqual(self.wait_handed_over(3)[2], "tel:+982100000003")
+        handed = time.monotonic()
+        self.service.release("loop")
+        self.assertGreaterEqual(self.service.wait_report("looped")["data"]["tries"], 10)
+        self.assertEqual(len(self.handed_over()), 3, self.handed_over())
+
+        # A link to a new window opens one.
+        self.settle(handed)
+        self.activate(links["new window"])
+        second = self.service.wait_report("second-loaded")["data"]
+        self.assertEqual(second["href"], f"https://{SERVICE_HOST}:{harness.SERVICE_PORT}/second.html?via=screen-reader")
+        popup = wait_until(lambda: [w for w in self.display.windows_of(shell.pid) if w != window],
+                           what="the new window")
+        wait_until(lambda: self.display.window_name(popup[0]) == "Second page", what="the new window's page")
+        self.assertEqual(len(self.handed_over()), 3, self.handed_over())
+        self.assertEqual(shell.stderr_text(), "")
 
 
 def debian_python():

@@ -437,6 +437,62 @@ class Gate(ShellTestCase):
         self.assertEqual(shell.stderr_text(), "")
 
 
+    KEYS = """
+    let held = 0;
+    addEventListener("keydown", (event) => {
+      // The held key's press and its repeats each try a telephone address.
+      if (event.key.toLowerCase() === "b") location.href = "tel:+98215551" + String(held++).padStart(3, "0");
+      else report("key", { key: event.key });
+    });
+    // Once the held key's last load has stopped the page's requests in flight.
+    addEventListener("keyup", (event) => setTimeout(() => report("keyup", { key: event.key, held }), 1000));
+    // The page's held-back loads stop its requests in flight: ask again.
+    const waitFor = async (name) => { while (await gate(name).catch(() => "") !== "go") await sleep(200); };
+    (async () => {
+      location.href = "mailto:start@example.com";  // the start's permit
+      for (let i = 0; ; ++i) {
+        await waitFor("try-" + i);
+        location.href = "tel:+98215550" + String(i).padStart(3, "0");
+      }
+    })();
+    """
+    # Keys that give a page no activation in a browser, as xdotool names them.
+    NO_ACTIVATION = ("Shift_L", "Control_R", "Alt_L", "ISO_Level3_Shift", "Super_L", "Meta_L",
+                     "Caps_Lock", "Num_Lock", "Escape")
+
+    def test_modifier_keys_escape_and_repeats_arm_nothing(self):
+        shell = self.start_shell(self.KEYS)
+        window = shell.window()
+        self.service.wait_report("loaded")
+        self.wait_handed_over(1)
+        self.display.activate(window)
+
+        def press_then_try(key, number):
+            self.display.x("xdotool", "key", key)
+            self.service.wait_report("key", number + 1)
+            self.service.release(f"try-{number}")
+            time.sleep(1.0)
+            return self.handed_over()[1:]
+
+        for number, key in enumerate(self.NO_ACTIVATION):
+            with self.subTest(key=key):
+                self.assertEqual(press_then_try(key, number), [])
+        # A letter arms the permit (Caps Lock is on by now).
+        letter = len(self.NO_ACTIVATION)
+        self.assertEqual(press_then_try("a", letter), [f"tel:+98215550{letter:03d}"])
+
+        # A key held down: its repeats are no inputs of their own.
+        self.display.x("xdotool", "keydown", "b")
+        time.sleep(2.0)
+        self.display.x("xdotool", "keyup", "b")
+        released = wait_until(lambda: [r["data"] for r in self.service.reports_of("keyup") if r["data"]["key"].lower() == "b"],
+                              what="the held key released")
+        self.assertGreaterEqual(released[0]["held"], 3, "no repeats of the held key")
+        time.sleep(1.0)
+        self.assertEqual(self.handed_over()[2:], ["tel:+98215551000"])
+        self.assertEqual(shell.stderr_text(), "")
+
+
 class Frames(ShellTestCase):
     FRAMES = """
     window.secretaryRefreshStatus = async () => { report("refresh"); };

@@ -242,8 +242,9 @@ class Downloads(WindowTestCase):
         self.service.wait_report("loaded")
         self.display.activate(window)
         for index in range(count):
-            # Each download after the first needs an input of the user.
-            self.display.x("xdotool", "key", "shift")
+            # Each download after the first needs an input of the user (a
+            # letter: a modifier key alone is none).
+            self.display.x("xdotool", "key", "x")
             self.service.release(f"next-{index}")
             self.service.wait_report("asked", index + 1)
             time.sleep(0.8)
@@ -346,7 +347,7 @@ class Downloads(WindowTestCase):
         self.display.screenshot(self.output_path("download-held-back.png"))
         self.assertEqual(sorted(os.listdir(folder)), ["a0.txt"])
         self.display.activate(window)
-        self.display.x("xdotool", "key", "shift")
+        self.display.x("xdotool", "key", "x")
         self.service.release("round-b")
         self.service.wait_report("round-done", 2)
         time.sleep(1.0)
@@ -513,6 +514,24 @@ class Recovery(WindowTestCase):
         self.display.x("xdotool", "key", "ctrl+r")
         self.service.wait_report("loaded", 6)
         self.assertEqual(self.display.windows_of(shell.pid), [window])
+
+    def test_the_windows_own_reload_redirected_to_sign_in_hands_nothing_over(self):
+        # The engine marks no load of the window's own as the user's, nor a
+        # redirect of one: long after the last hand-over, when an activation
+        # that the engine reports would count, the crash's reload is refused.
+        shell = self.start_shell('location.href = "mailto:start@example.com";')
+        shell.window()
+        self.service.wait_report("loaded")
+        self.wait_handed_over(1)
+        handed = time.monotonic()
+        self.service.redirects["/index.html"] = "https://accounts.google.com/signin?via=reload"
+        time.sleep(max(0.0, handed + 9.0 - time.monotonic()))
+        os.kill(wait_until(lambda: web_processes(shell.pid), what="the web process")[0], signal.SIGKILL)
+        wait_until(lambda: self.service.requests.count("/index.html") == 2, what="the reload")
+        time.sleep(2.0)
+        self.assertEqual(self.handed_over(), ["mailto:start@example.com"])
+        self.assertEqual(self.service.sign_in_requests, [])
+        self.assertIsNone(shell.process.poll())
 
     def test_a_start_without_the_service_loads_the_page_once_it_is_up(self):
         certificates = os.path.join(self.root, "certificates")

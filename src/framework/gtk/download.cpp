@@ -166,7 +166,9 @@ bool MayFetch(WebViewWindow& window, const char* uri) {
     return page && page->scheme() == "https";
   }
   if (url->scheme() != "https") return false;
-  return AskNavigation(window, *url);
+  // A download tells nothing of the engine's gesture: only the permit
+  // hands it over.
+  return AskNavigation(window, *url, NoGesture());
 }
 
 // The server's name for the file as it sent it. WebKit's own suggestion

@@ -33,6 +33,12 @@
 //     refused at the action, for every frame, and a main-frame document of
 //     such an address that commits anyway is left like the rest: the
 //     routing never rests on two parsers agreeing.
+// The gate is told whether the engine marks the navigation as the user's
+// (an activation without an input event, hand_over_gate.cpp): from the action
+// being decided; for a server redirect, whose action WebKit builds from the
+// one that started the load, gesture included, as of when that one was seen;
+// for a load the filter held back, from the action of that address that the
+// window let go just before, if it was the user's.
 // WebKit stops the page's loads in flight (fetch included) as soon as a
 // main-frame navigation passes its action decision, even one the filter or
 // a redirect decision then refuses. So a link that the user activates in the
@@ -47,7 +53,10 @@
 // fail, one line goes to standard error and every frame's navigations are
 // decided at the action, so the window stays routed without it.
 #include <cstdio>
+#include <deque>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "state.h"
@@ -75,7 +84,14 @@ struct Router {
   // The window itself empties the main frame (LeaveDocument); that one
   // navigation to about:blank is its own.
   bool emptying = false;
+  // The latest navigations that the engine marked as the user's, newest
+  // last: their addresses and when they were seen.
+  std::deque<std::pair<std::string, std::int64_t>> user_navigations;
 };
+
+// How many of those are kept: a load the filter holds back fails right
+// after its action.
+constexpr std::size_t kUserNavigationsKept = 8;
 
 void Apply(WebKitPolicyDecision* decision, bool proceed) {
   if (proceed) {
@@ -121,6 +137,36 @@ bool ActivatedByUser(Router& router, WebKitNavigationAction* action, const char*
   return current;
 }
 
+// The engine's word on the action being decided. WebKit builds a server
+// redirect's action from the one that started the load, gesture included:
+// its activation was seen with that one, the latest of the user's
+// navigations.
+EngineGesture NoteGesture(Router& router, WebKitNavigationAction* action, const char* uri) {
+  EngineGesture gesture = GestureOf(action);
+  if (gesture.kind != EngineGesture::Yes) return gesture;
+  if (webkit_navigation_action_is_redirect(action)) {
+    if (!router.user_navigations.empty()) gesture.seen = router.user_navigations.back().second;
+    return gesture;
+  }
+  router.user_navigations.emplace_back(uri, gesture.seen);
+  if (router.user_navigations.size() > kUserNavigationsKept) router.user_navigations.pop_front();
+  return gesture;
+}
+
+// For a load of `uri` that the filter held back: the engine's word on the
+// action that started it, if that was the user's and recent.
+EngineGesture HeldBackGesture(Router& router, const char* uri) {
+  const std::int64_t now = g_get_monotonic_time();
+  for (auto seen = router.user_navigations.rbegin(); seen != router.user_navigations.rend(); ++seen) {
+    if (seen->first != uri) continue;
+    const EngineGesture gesture{.kind = EngineGesture::Yes, .seen = seen->second};
+    router.user_navigations.erase(std::next(seen).base());
+    if (now - gesture.seen > kEngineActivationLifetime) break;
+    return gesture;
+  }
+  return NoGesture();
+}
+
 void NoteActivation(Router& router, std::string_view link) {
   if (router.window == nullptr) return;
   router.activated_link = link;
@@ -150,6 +196,7 @@ gboolean DecideNavigation(Router& router, WebKitWebView* web_view, WebKitNavigat
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     return TRUE;
   }
+  const EngineGesture gesture = NoteGesture(router, action, uri);
   bool ask = false;
   if (router.mode == Mode::EveryFrame) {
     ask = !IsEngineLocalDocument(*url);
@@ -163,7 +210,7 @@ gboolean DecideNavigation(Router& router, WebKitWebView* web_view, WebKitNavigat
     ask = false;
   }
   if (!ask) return FALSE;  // the engine's default: it proceeds
-  Apply(WEBKIT_POLICY_DECISION(decision), AskNavigation(*router.window, *url));
+  Apply(WEBKIT_POLICY_DECISION(decision), AskNavigation(*router.window, *url, gesture));
   return TRUE;
 }
 
@@ -202,7 +249,7 @@ gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* 
   // stays as it was.
   std::optional<url::Url> url = ParseAbsolute(uri);
   if (router.window != nullptr && url && MainFrameFilterHoldsBack(router.window->routing, *url)) {
-    AskNavigation(*router.window, *url);
+    AskNavigation(*router.window, *url, HeldBackGesture(router, uri));
   }
   return TRUE;  // no error page
 }

@@ -6,11 +6,15 @@
 // A request reaches the window's new-window callback only when a click or a
 // key press of the user started it, and each such input event allows one
 // request, as a browser's popup blocker does: a page cannot open windows or
-// hand addresses over on its own, nor many for one click.
+// hand addresses over on its own, nor many for one click (user_input.cpp
+// counts them). When no input event is left for it, an activation that the
+// engine reports without one (a screen reader's action) allows one request
+// per activation (hand_over_gate.cpp).
 //
 // An allowed request opens in a popup of the engine's own: a related web
 // view in a window of its own, not routed, at a usable size.
 #include <algorithm>
+#include <optional>
 
 #include "state.h"
 
@@ -18,21 +22,6 @@ namespace velmora::framework::gtk {
 namespace {
 
 WebViewWindow& Owner(gpointer data) { return *static_cast<WebViewWindow*>(data); }
-
-gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
-  if (event->type == GDK_BUTTON_PRESS) NoteUserInput(Owner(data));
-  return FALSE;
-}
-
-gboolean OnTouch(GtkWidget*, GdkEventTouch* event, gpointer data) {
-  if (event->type == GDK_TOUCH_BEGIN) NoteUserInput(Owner(data));
-  return FALSE;
-}
-
-gboolean OnKeyPress(GtkWidget*, GdkEventKey*, gpointer data) {
-  NoteUserInput(Owner(data));
-  return FALSE;
-}
 
 // How long after the context menu closed its entry's request may come.
 constexpr gint64 kMenuGrace = 2 * G_USEC_PER_SEC;
@@ -52,14 +41,20 @@ void OnContextMenuDismissed(WebKitWebView*, gpointer data) {
 
 // Whether the request may go on to the callback: a user gesture started it
 // (the engine says so, or it came from the context menu), and no request has
-// used the latest gesture yet.
-bool TakeGesture(WebViewWindow& window, WebKitNavigationAction* action) {
+// used the latest input event yet, or else the engine's activation may count
+// for it. What the gate is told of the engine's gesture, when it may.
+std::optional<EngineGesture> TakeGesture(WebViewWindow& window, WebKitNavigationAction* action) {
   const bool from_menu = window.menu_gesture == window.gestures &&
                          g_get_monotonic_time() < window.menu_deadline;
-  if (!webkit_navigation_action_is_user_gesture(action) && !from_menu) return false;
-  if (window.gestures_used == window.gestures) return false;
-  window.gestures_used = window.gestures;
-  return true;
+  EngineGesture gesture = GestureOf(action);
+  if (gesture.kind == EngineGesture::No && !from_menu) return std::nullopt;
+  if (window.gestures_used != window.gestures) {
+    window.gestures_used = window.gestures;
+    return gesture;
+  }
+  if (!TakeEngineActivation(window, gesture)) return std::nullopt;
+  gesture.kind = EngineGesture::Taken;
+  return gesture;
 }
 
 // What the opener's window lends its popups: its sizes, and the size its
@@ -139,8 +134,12 @@ bool Allowed(WebViewWindow& window, WebKitNavigationAction* action) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::optional<url::Url> url = ParseAbsolute(uri);
   if (!url) return false;  // denied unasked
-  if (!TakeGesture(window, action)) return false;
-  return AskNewWindow(window, std::move(*url));
+  std::optional<EngineGesture> gesture = TakeGesture(window, action);
+  if (!gesture) return false;
+  const bool allowed = AskNewWindow(window, std::move(*url), *gesture);
+  // Whatever the answer, the request had the user's hand.
+  NoteAllowedWindow(window);
+  return allowed;
 }
 
 GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
@@ -161,9 +160,7 @@ void ConnectNewWindows(WebViewWindow& window) {
 }
 
 void CountGestures(WebViewWindow& window) {
-  g_signal_connect(window.web_view, "button-press-event", G_CALLBACK(OnButtonPress), &window);
-  g_signal_connect(window.web_view, "touch-event", G_CALLBACK(OnTouch), &window);
-  g_signal_connect(window.window, "key-press-event", G_CALLBACK(OnKeyPress), &window);
+  CountUserInput(window);
   g_signal_connect(window.web_view, "context-menu", G_CALLBACK(OnContextMenu), &window);
   g_signal_connect(window.web_view, "context-menu-dismissed", G_CALLBACK(OnContextMenuDismissed),
                    &window);

@@ -31,6 +31,17 @@ struct WebViewWindow {
   WindowTexts texts;
   // Set at start and by each input event of the user; a hand-over uses it up.
   bool hand_over_permit = true;
+  // The latest hand-over or allowed new window, however it passed, or run of
+  // the window's own script (g_get_monotonic_time), and how many of those
+  // scripts have not finished: an activation that the engine reports alone
+  // counts only well after them (hand_over_gate.cpp).
+  std::optional<std::int64_t> last_spent;
+  int scripts_running = 0;
+  // The latest key press (key code, X server time) and whether that key is
+  // still down: its repeats, and its press delivered again, are no input.
+  guint16 last_key = 0;  // none yet
+  guint32 last_key_time = 0;
+  bool last_key_down = false;
   // The compiled main-frame filter (owned reference), for popups too.
   WebKitUserContentFilter* main_frame_filter = nullptr;
   // Popups open at the main window's sizes unless the page asks for one.
@@ -96,11 +107,33 @@ void ConnectNewWindows(WebViewWindow& window);
 
 // The hand-over gate (hand_over_gate.cpp): the only way to the window's
 // callbacks. An address that the routing hands over passes only with the
-// window's permit, and uses it up; refused at the gate, it is refused
-// silently without asking the callback.
+// window's permit, and uses it up, or on an activation that the engine
+// reports without an input event, once per activation; refused at the gate,
+// it is refused silently without asking the callback.
 void NoteUserInput(WebViewWindow& window);  // a real input event: sets the permit
-bool AskNavigation(WebViewWindow& window, const url::Url& url);
-bool AskNewWindow(WebViewWindow& window, url::Url url);
+// What the engine says of the request being decided: that the user did not
+// start it, that the user started it (its activation first seen at `seen`,
+// g_get_monotonic_time), or that it did and the request's activation was
+// taken already (for the new window that carries it).
+struct EngineGesture {
+  enum Kind { No, Yes, Taken } kind = No;
+  std::int64_t seen = 0;
+};
+inline EngineGesture NoGesture() { return {}; }
+// How long after a hand-over, an allowed new window or the window's own
+// script an activation that the engine reports alone may not count: above
+// the engine's activation lifetime, with a margin (hand_over_gate.cpp).
+inline constexpr std::int64_t kEngineActivationLifetime = 8 * G_USEC_PER_SEC;
+EngineGesture GestureOf(WebKitNavigationAction* action);  // seen now
+// Takes the engine's activation for one request, when it may count now.
+bool TakeEngineActivation(WebViewWindow& window, const EngineGesture& gesture);
+// A new-window request had the user's hand, whatever its callback answers.
+void NoteAllowedWindow(WebViewWindow& window);
+// The window's own script was submitted to the engine, and has finished.
+void NoteScriptStarted(WebViewWindow& window);
+void NoteScriptFinished(WebViewWindow& window);
+bool AskNavigation(WebViewWindow& window, const url::Url& url, const EngineGesture& gesture);
+bool AskNewWindow(WebViewWindow& window, url::Url url, const EngineGesture& gesture);
 // For a document already on its way into the main frame: whether it may
 // stay. Never hands over (an address that would be handed over may not).
 bool MayShow(WebViewWindow& window, const url::Url& url);
@@ -148,6 +181,8 @@ void WatchMainFrameActivations(WebKitWebView* web_view, std::function<void(std::
 
 // Counts the window's clicks, touches and key presses as user gestures.
 void CountGestures(WebViewWindow& window);
+// Tells the gate of each input event of the user's (user_input.cpp).
+void CountUserInput(WebViewWindow& window);
 
 // Handles a click on a link that asks for a new window (middle button,
 // or Ctrl with the primary button) as a new-window request. Returns whether
