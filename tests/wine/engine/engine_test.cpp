@@ -927,6 +927,27 @@ TEST(Engine, APageLostToTheNetworkLoadsAgainWhenItReturns) {
 
 // --- Window care --------------------------------------------------------------
 
+// Notifications: WebView2 denies them unless the host answers, so the app's
+// own origin is allowed them and every other origin (a frame's, plain http
+// on the same host) is denied; other kinds stay with the runtime's prompt.
+TEST(Engine, OnlyTheAppsOwnOriginMayShowNotifications) {
+  const std::string app = StartOrigin();
+  const std::string host = app.substr(app.find("://") + 3);
+  const ShellRun run = RunShell("permission 4 " + app + "/inbox?folder=1\npermission 4 https://ads.example/frame\n"
+                                "permission 4 http://" + host + "/\npermission 4 https://" + host + ":8443/\n"
+                                "permission 1 " + app + "/\nclose\n");
+  SCOPED_TRACE(run.RecordText());
+  const std::vector<std::string> answers{
+      "permission 4 " + app + "/inbox?folder=1 state=1",
+      "permission 4 https://ads.example/frame state=2",
+      "permission 4 http://" + host + "/ state=2",
+      "permission 4 https://" + host + ":8443/ state=2",
+      "permission 1 " + app + "/ state=0",
+  };
+  EXPECT_EQ(run.With("permission "), answers);
+  EXPECT_EQ(run.exit_code, 0u);
+}
+
 // The window where the user left it: its place, size, maximised state and
 // the page's zoom are kept on close and given back at the next start; the
 // zoom also outlives each navigation, which sets it back to 100 %. A kept

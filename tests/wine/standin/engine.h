@@ -132,6 +132,9 @@ class WebView final : public Object<ICoreWebView2_18, IID_ICoreWebView2_18> {
   void RaiseDownloadStarting(const std::wstring& uri);
   void RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
   void RaiseDocumentTitleChanged(std::wstring title);
+  // A document of `uri` (the main frame's or a frame's) asks for a
+  // permission; recorded with the state the host answered.
+  void RaisePermissionRequested(const std::wstring& uri, COREWEBVIEW2_PERMISSION_KIND kind);
   void RaiseWebResourceRequested(const std::wstring& uri);
   void Close();
 
@@ -175,9 +178,13 @@ class WebView final : public Object<ICoreWebView2_18, IID_ICoreWebView2_18> {
   HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler*,
                                                     EventRegistrationToken*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler*,
-                                                    EventRegistrationToken*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
+                                                    EventRegistrationToken* token) override {
+    return Hook("PermissionRequested", permission_requested_, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken token) override {
+    return permission_requested_.Remove(token);
+  }
   HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
                                               EventRegistrationToken* token) override {
     return Hook("ProcessFailed", process_failed_, handler, token);
@@ -385,6 +392,7 @@ class WebView final : public Object<ICoreWebView2_18, IID_ICoreWebView2_18> {
   EventList<ICoreWebView2NavigationStartingEventHandler> frame_navigation_starting_;
   EventList<ICoreWebView2DownloadStartingEventHandler> download_starting_;
   EventList<ICoreWebView2LaunchingExternalUriSchemeEventHandler> launching_external_uri_scheme_;
+  EventList<ICoreWebView2PermissionRequestedEventHandler> permission_requested_;
 };
 
 // Whether the script's "fail-hookup" names this event; its HRESULT if so.

@@ -76,6 +76,8 @@
 //   window-place            record the host window's normal place and
 //                           size (GetWindowPlacement) and whether it is
 //                           maximised
+//   permission <kind> <uri> a document of <uri> asks for a permission
+//                           (COREWEBVIEW2_PERMISSION_KIND, a number)
 //   zoom <factor>           the user zooms the page (Ctrl with the wheel);
 //                           every navigation that loads sets the zoom back
 //                           to 1, as the runtime does
@@ -258,6 +260,9 @@ void Run(const Step& step) {
     Record("window-title " + Escape(Utf8(title)));
   } else if (controller == nullptr) {
     Record("no-web-view");
+  } else if (step.verb == "permission") {
+    const auto [kind, uri] = Split(step.argument);
+    controller->webview().RaisePermissionRequested(Utf16(uri), static_cast<COREWEBVIEW2_PERMISSION_KIND>(std::stoi(kind)));
   } else if (step.verb == "zoom") {
     controller->UserZoom(std::stod(step.argument));
   } else if (step.verb == "input") {

@@ -287,6 +287,47 @@ class ProcessFailedArgs final
   COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
 };
 
+// A page asks for a permission: the host may set its state (default: the
+// runtime's own prompt decides).
+class PermissionRequestedArgs final
+    : public Object<ICoreWebView2PermissionRequestedEventArgs, IID_ICoreWebView2PermissionRequestedEventArgs> {
+ public:
+  PermissionRequestedArgs(std::wstring uri, COREWEBVIEW2_PERMISSION_KIND kind)
+      : uri_(std::move(uri)), kind_(kind) {}
+  COREWEBVIEW2_PERMISSION_STATE state() const { return state_; }
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    if (uri == nullptr) return E_POINTER;
+    *uri = EngineString(uri_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* kind) override {
+    if (kind == nullptr) return E_POINTER;
+    *kind = kind_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = HasActivation() ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_PERMISSION_STATE* state) override {
+    if (state == nullptr) return E_POINTER;
+    *state = state_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE state) override {
+    state_ = state;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral**) override { return E_NOTIMPL; }
+
+ private:
+  std::wstring uri_;
+  COREWEBVIEW2_PERMISSION_KIND kind_;
+  COREWEBVIEW2_PERMISSION_STATE state_ = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+};
+
 class WebResourceRequest final
     : public Object<ICoreWebView2WebResourceRequest, IID_ICoreWebView2WebResourceRequest> {
  public:
@@ -677,6 +718,14 @@ HRESULT WebView::Reload() {
     Release();
   });
   return S_OK;
+}
+
+void WebView::RaisePermissionRequested(const std::wstring& uri, COREWEBVIEW2_PERMISSION_KIND kind) {
+  ComRef<PermissionRequestedArgs> args(new PermissionRequestedArgs(uri, kind));
+  permission_requested_.Raise(static_cast<ICoreWebView2*>(this),
+                              static_cast<ICoreWebView2PermissionRequestedEventArgs*>(args.get()));
+  Record("permission " + std::to_string(static_cast<int>(kind)) + " " + Escape(Utf8(uri)) +
+         " state=" + std::to_string(static_cast<int>(args->state())));
 }
 
 void WebView::RaiseDocumentTitleChanged(std::wstring title) {
