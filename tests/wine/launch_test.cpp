@@ -200,6 +200,8 @@ TEST(Launch, ALaterStartRaisesTheRunningWindowAndEndsWithZero) {
   DWORD status = 0xDEAD;
   EXPECT_FALSE(ShowedWindowUntilExit(second, status));
   EXPECT_EQ(status, 0u);
+  // The running instance restores its window from its own loop.
+  for (auto waited = 0ms; waited < 10s && IsIconic(window); waited += 100ms) std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(IsIconic(window));
 
   // Both at once, while the first still runs: neither opens a window.

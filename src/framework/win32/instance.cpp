@@ -40,12 +40,13 @@ HWND RunningWindow() {
   return nullptr;
 }
 
-// The user started this process, so it may hand the foreground on.
+// The user started this process, so it may hand the foreground on. Posted,
+// not sent: a running instance that hangs must not hang this start too.
 void Raise(HWND window) {
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
   AllowSetForegroundWindow(owner);
-  if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+  if (IsIconic(window)) ShowWindowAsync(window, SW_RESTORE);
   SetForegroundWindow(window);
 }
 
