@@ -16,11 +16,18 @@ reason); the happy path last:
                     older): one line, and the day's check is not spent, so
                     the next start the same day, with the service back,
                     checks again
-  silent rows       no request at all: a second check the same day, an
-                    unsigned program, a copy outside the install location
-  happy path        a newer setup signed by the same publisher is installed
-                    once the window has closed; the next start is the new
-                    version; the web profile is untouched
+  silent rows       no request at all: a second check the same day, a copy
+                    outside the install location; a build without publisher
+                    keys (one line says updates are off)
+  happy path        a newer setup signed with the publisher's key is
+                    installed once the window has closed, by a program whose
+                    own certificate has expired; the next start is the new
+                    version; the web profile is untouched. A program whose
+                    own signature Windows refuses logs the code and checks.
+
+The program accepts a setup by its signer's key, not by a name: the
+"impostor" setup carries the publisher's name on a certificate of another
+key from the same trusted CA, and is refused.
 
 Usage (as root, for the mount namespace): update_test.py
 """
@@ -254,15 +261,20 @@ def main_inside():
             check(not os.path.exists(box.downloaded), f"{name}: no downloaded file left")
             check(read(box.exe) == signed_program, f"{name}: the installed program is unchanged")
 
-        def silent_row(name, exe):
-            """No request, no log line, no state written."""
+        def silent_row(name, exe, logged=None):
+            """No request, no state written; no log line, or the one naming
+            `logged`."""
             service.requests.clear()
             before = box.log_lines()
             last = read(box.last_check) if os.path.exists(box.last_check) else None
             status = box.run(exe)
             check(status == 0, f"{name}: the program exits 0 on close (got {status})")
             check(service.requests == [], f"{name}: no request at all ({service.requests})")
-            check(box.log_lines() == before, f"{name}: nothing logged")
+            lines = box.log_lines()[len(before):]
+            if logged is None:
+                check(box.log_lines() == before, f"{name}: nothing logged ({lines})")
+            else:
+                check(len(lines) == 1 and logged in lines[0], f"{name}: one line naming {logged!r} ({lines})")
             check((read(box.last_check) if os.path.exists(box.last_check) else None) == last,
                   f"{name}: the day of the last check unchanged")
 
@@ -276,7 +288,9 @@ def main_inside():
         refused_row("hash mismatch", feed_bytes(NEW_VERSION, setup_url, hashlib.sha256(b"other").hexdigest()),
                     good, "SHA-256 differs", True)
         signed_row("unsigned setup", read(env("VELMORA_UPDATE_SETUP_UNSIGNED")), "(0x800B0100)")
-        signed_row("another publisher", read(env("VELMORA_UPDATE_SETUP_OTHER")), "another publisher")
+        signed_row("another publisher", read(env("VELMORA_UPDATE_SETUP_OTHER")), "another publisher's key")
+        signed_row("the publisher's name on another key", read(env("VELMORA_UPDATE_SETUP_IMPOSTOR")),
+                   "another publisher's key")
         signed_row("one byte changed after signing", changed_after_signing(good), "does not trust")
         signed_row("same version", read(env("VELMORA_SIGNED_SETUP")), "1.0.0 is not newer than 1.0.0")
         signed_row("older version", read(env("VELMORA_UPDATE_SETUP_OLDER")), "0.9.0 is not newer than 1.0.0")
@@ -358,11 +372,34 @@ def main_inside():
         os.makedirs(unpacked)
         shutil.copyfile(env("VELMORA_SIGNED_PROGRAM"), os.path.join(unpacked, PROGRAM))
         silent_row("a copy outside the install location", os.path.join(unpacked, PROGRAM))
+        # The plain build (unsigned, no keys given) never checks.
         shutil.copyfile(env("VELMORA_PROGRAM"), box.exe)
-        silent_row("an unsigned program", box.exe)
-        shutil.copyfile(env("VELMORA_SIGNED_PROGRAM"), box.exe)
+        silent_row("a build without publisher keys", box.exe, logged="updates are off: this build carries no publisher key")
+        # The publisher's program whose own signature Windows refuses (here:
+        # none at all) logs the code and checks all the same.
+        shutil.copyfile(env("VELMORA_KEYED_PROGRAM"), box.exe)
+        if os.path.exists(box.last_check):
+            os.remove(box.last_check)
+        service.files.clear()
+        service.files[feed_url.path] = feed_bytes("1.0.0", setup_url, good_hash)
+        service.requests.clear()
+        before = len(box.log_lines())
+        status = box.run(box.exe, until=lambda: len(box.log_lines()) > before + 1)
+        lines = box.log_lines()[before:]
+        check(status == 0 and len(lines) == 2 and "own signature does not verify (0x800B0100)" in lines[0] and
+              "up to date" in lines[1] and [path for _, path in service.requests] == [feed_url.path],
+              f"a program whose own signature does not verify: logged, and it checks ({lines})")
+        service.files[feed_url.path] = feed_bytes(NEW_VERSION, setup_url, good_hash)
+        service.files[SETUP_PATH] = good
+        # The publisher's release whose certificate has expired since (it was
+        # signed without a timestamp): what it installs rests on the keys it
+        # carries, so it updates all the same. (Wine's trust check, which
+        # trusts any CA, does not look at the certificate's dates either, so
+        # here it logs nothing of its own signature.)
+        shutil.copyfile(env("VELMORA_EXPIRED_PROGRAM"), box.exe)
 
         # The happy path: verified while the window is open, installed once it closed.
+        os.remove(box.last_check)
         # The user had removed the desktop shortcut: the update leaves it removed.
         desktop_links = os.path.join(os.path.dirname(prefix.desktop_link), "*.lnk")
         check(glob.glob(desktop_links), "the silent install made a desktop shortcut")
@@ -420,6 +457,7 @@ def main():
         return 1
     for name in ("VELMORA_SIGNED_SETUP", "VELMORA_SIGNED_PROGRAM", "VELMORA_UPDATE_SETUP",
                  "VELMORA_UPDATE_SETUP_UNSIGNED", "VELMORA_UPDATE_SETUP_OTHER", "VELMORA_UPDATE_SETUP_OLDER",
+                 "VELMORA_UPDATE_SETUP_IMPOSTOR", "VELMORA_EXPIRED_PROGRAM", "VELMORA_KEYED_PROGRAM",
                  "VELMORA_NEW_PROGRAM", "VELMORA_CLOSE_WINDOW"):
         if not os.path.isfile(env(name)):
             print(f"missing {env(name)}: build the update test's inputs first")

@@ -6,6 +6,7 @@
 #include <objbase.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "framework/win32/update/apply.h"
 #include "framework/win32/update/download.h"
 #include "framework/win32/update/feed.h"
+#include "framework/win32/update/publisher_keys.h"
 #include "framework/win32/update/schedule.h"
 #include "framework/win32/update/state.h"
 #include "framework/win32/update/update.h"
@@ -85,18 +87,20 @@ bool RunsFromInstallLocation(const std::wstring& own_path, const std::wstring& u
   return installed && installed == FileIdentity(own_folder);
 }
 
-// The running program's signer and version, or nothing when it is unsigned
-// (a developer's build) or Windows does not trust its signature.
-std::optional<RunningProgram> SignedRunningProgram(const std::wstring& own_path) {
+// Windows' verdict on the program's own signature: logged when it fails
+// (a certificate that expired without a timestamp, or was revoked), but the
+// program still checks. What it accepts rests on the keys it was built with,
+// which do not expire with a certificate.
+void LogOwnSignature(const std::filesystem::path& folder, const std::wstring& own_path) {
   HANDLE own = CreateFileW(own_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (own == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (own == INVALID_HANDLE_VALUE) return;
   const win32::Signature signature = win32::CheckSignature(own, own_path.c_str());
   CloseHandle(own);
-  if (!signature.trusted()) return std::nullopt;
-  const std::optional<Version> version = FileVersion(own_path.c_str());
-  if (!version) return std::nullopt;
-  return RunningProgram{signature.signer_subject, *version};
+  if (signature.trust == ERROR_SUCCESS) return;
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(signature.trust));
+  Log(folder, std::string("the program's own signature does not verify (") + code + "); it checks all the same");
 }
 
 bool SameHost(const url::Url& address, std::string_view host) {
@@ -143,17 +147,25 @@ std::optional<std::string> FetchSetup(const CheckInput& input, const Feed& feed,
 bool Check(const CheckInput& input) {
   const std::wstring own_path = OwnPath();
   if (own_path.empty()) return false;
-  // No check at all (no file, no request) for an unsigned program or a copy
-  // outside the recorded install location.
+  // No check at all (no file, no request) for a copy outside the recorded
+  // install location.
   if (!RunsFromInstallLocation(own_path, input.uninstall_key)) return false;
+  std::error_code ignored;
+  std::filesystem::create_directories(input.folder, ignored);
+  if (PublisherKeys().empty()) {
+    Log(input.folder, "updates are off: this build carries no publisher key");
+    return false;
+  }
   // A setup left by an earlier run (started, or cut short) goes.
   DeleteFileW((input.folder / kSetupFile).c_str());
   if (CheckedToday(input.folder)) return true;
-  const std::optional<RunningProgram> running = SignedRunningProgram(own_path);
-  if (!running) return false;
-
-  std::error_code ignored;
-  std::filesystem::create_directories(input.folder, ignored);
+  LogOwnSignature(input.folder, own_path);
+  const std::optional<Version> own_version = FileVersion(own_path.c_str());
+  if (!own_version) {
+    Log(input.folder, "updates are off: the program has no version resource");
+    return false;
+  }
+  const RunningProgram running{PublisherKeys(), *own_version};
 
   const std::optional<url::Url> feed_address = url::Parse(input.feed);
   if (!feed_address || !SameHost(*feed_address, input.start_host)) {
@@ -179,7 +191,7 @@ bool Check(const CheckInput& input) {
     return true;
   }
   const Feed& feed = std::get<Feed>(parsed);
-  if (feed.version <= running->version) {
+  if (feed.version <= running.version) {
     Log(input.folder, "up to date: the feed names " + VersionText(feed.version));
     return true;
   }
@@ -188,7 +200,7 @@ bool Check(const CheckInput& input) {
     Log(input.folder, "refused: the setup's address is not https on the feed's host");
     return true;
   }
-  if (std::optional<std::string> refused = FetchSetup(input, feed, *setup_address, *running)) {
+  if (std::optional<std::string> refused = FetchSetup(input, feed, *setup_address, running)) {
     Log(input.folder, "refused " + VersionText(feed.version) + ": " + *refused);
     return true;
   }
