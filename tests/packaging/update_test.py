@@ -19,6 +19,12 @@ reason); the happy path last:
   silent rows       no request at all: a second check the same day, a copy
                     outside the install location; a build without publisher
                     keys (one line says updates are off)
+  outcome rows      the setup's exit code reaches the next start's log:
+                    the update's setup run while the program runs, ended
+                    from outside while it waits ("cut short") or giving
+                    up after 30 s with 3; the installed program still
+                    starts, the next start says so once, and a later
+                    day's check installs the update
   happy path        a newer setup signed with the publisher's key is
                     installed once the window has closed, by a program whose
                     own certificate has expired; the next start is the new
@@ -398,8 +404,61 @@ def main_inside():
         # here it logs nothing of its own signature.)
         shutil.copyfile(env("VELMORA_EXPIRED_PROGRAM"), box.exe)
 
-        # The happy path: verified while the window is open, installed once it closed.
-        os.remove(box.last_check)
+        outcome_file = os.path.join(box.updater, "setup-result")
+
+        def outcome_text():
+            return read(outcome_file).decode(errors="replace") if os.path.exists(outcome_file) else None
+
+        def next_start_logs(name, expected):
+            """The same day's next start: one line with the last setup's
+            outcome, no request, the file gone."""
+            service.requests.clear()
+            before = len(box.log_lines())
+            status = box.run(box.exe, until=lambda: len(box.log_lines()) > before)
+            lines = box.log_lines()[before:]
+            check(status == 0, f"{name}: the next start runs and exits 0 (got {status})")
+            check(len(lines) == 1 and expected in lines[0] and "1.0.0 is running" in lines[0],
+                  f"{name}: the next start logs {expected!r} ({lines})")
+            check(service.requests == [], f"{name}: the same day's next start asks nothing ({service.requests})")
+            check(outcome_text() is None, f"{name}: the outcome is logged once")
+
+        def wait_for(condition, seconds=TIMEOUT):
+            deadline = time.monotonic() + seconds
+            while time.monotonic() < deadline and not condition():
+                time.sleep(0.5)
+            return condition()
+
+        # The update's setup run as the program's updater runs it while the
+        # program is (again) running, as when the user starts it while the
+        # setup waits: it gives up after its 30 s with 3, or is ended from
+        # outside while it waits. Either way the installed program still
+        # starts, and its next start logs the outcome once.
+        update_setup = os.path.join(work, "update-setup.exe")
+        shutil.copyfile(env("VELMORA_UPDATE_SETUP"), update_setup)
+        for name, killed, expected in (("setup ended from outside", True, "was cut short"),
+                                       ("a start while the setup waits", False, "ended with 3")):
+            def setup_while_running():
+                command = ["wine", windows_path(update_setup), "/S", "/UPDATE"]
+                setup = subprocess.Popen(command, env=prefix.env, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL)
+                if killed:
+                    wait_for(lambda: outcome_text() == NEW_VERSION, 60)
+                    time.sleep(2)
+                    prefix.wine("taskkill", "/f", "/im", "update-setup.exe")
+                setup.wait(TIMEOUT)
+                return True
+
+            status = box.run(box.exe, until=setup_while_running)
+            check(status == 0, f"{name}: the program exits 0 (got {status})")
+            wanted = NEW_VERSION if killed else f"{NEW_VERSION} 3"
+            check(outcome_text() == wanted, f"{name}: the setup left {wanted!r} ({outcome_text()!r})")
+            check(read(box.exe) == read(env("VELMORA_EXPIRED_PROGRAM")), f"{name}: the installed program is unchanged")
+            next_start_logs(name, f"the update to {NEW_VERSION} {expected}")
+
+        # The happy path, a later day: verified while the window is open,
+        # installed once it closed.
+        if os.path.exists(box.last_check):
+            os.remove(box.last_check)
         # The user had removed the desktop shortcut: the update leaves it removed.
         desktop_links = os.path.join(os.path.dirname(prefix.desktop_link), "*.lnk")
         check(glob.glob(desktop_links), "the silent install made a desktop shortcut")
@@ -430,6 +489,8 @@ def main_inside():
         while time.monotonic() < deadline and not (os.path.exists(box.exe) and read(box.exe) == new_program):
             time.sleep(0.5)
         check(read(box.exe) == new_program, "happy path: the new release's program is installed")
+        check(wait_for(lambda: outcome_text() == f"{NEW_VERSION} 0"),
+              f"happy path: the setup leaves its outcome 0 for the next start ({outcome_text()!r})")
         while time.monotonic() < deadline and prefix.reg_values(
                 rf"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{APP_ID}").get("DisplayVersion") != NEW_VERSION:
             time.sleep(1)

@@ -21,6 +21,7 @@
 #include "framework/win32/update/apply.h"
 #include "framework/win32/update/download.h"
 #include "framework/win32/update/feed.h"
+#include "framework/win32/update/outcome.h"
 #include "framework/win32/update/publisher_keys.h"
 #include "framework/win32/update/schedule.h"
 #include "framework/win32/update/state.h"
@@ -155,6 +156,11 @@ bool Check(const CheckInput& input) {
   if (PublisherKeys().empty()) {
     Log(input.folder, "updates are off: this build carries no publisher key");
     return false;
+  }
+  // How the last update went, once, whatever the day: the start after an
+  // update is where its outcome is seen.
+  if (const std::optional<Version> own = FileVersion(own_path.c_str())) {
+    if (std::optional<std::string> outcome = TakeSetupOutcome(input.folder, *own)) Log(input.folder, *outcome);
   }
   // A setup left by an earlier run (started, or cut short) goes.
   DeleteFileW((input.folder / kSetupFile).c_str());
