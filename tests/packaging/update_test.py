@@ -71,15 +71,19 @@ def env(name):
 
 class Service:
     """HTTPS on <address>:443 for the feed's host: the feed and one setup,
-    whatever the row puts there; records every request (host and path)."""
+    whatever the row puts there; records every request (host and path) and
+    every Range asked for with the status answered. Honours `Range: bytes=N-`
+    unless told not to; a path in `cut_once` is sent only half, then the
+    connection is dropped, once."""
 
     def __init__(self, address, certificate, key):
         self.address, self.certificate, self.key = address, certificate, key
         self.files, self.requests, self.server = {}, [], None
+        self.ranges, self.cut_once, self.honour_range = [], set(), True
         self.old_tls_only = False  # TLS 1.0 and 1.1 only, as an outdated server speaks
 
     def start(self):
-        files, requests = self.files, self.requests
+        files, requests, service = self.files, self.requests, self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
@@ -94,10 +98,24 @@ class Service:
                     self.send_header("Content-Length", "0")
                     self.end_headers()
                     return
-                self.send_response(200)
-                self.send_header("Content-Length", str(len(body)))
+                asked = self.headers.get("Range")
+                start = 0
+                if asked and service.honour_range and asked.startswith("bytes=") and asked.endswith("-"):
+                    start = int(asked[len("bytes="):-1])
+                status = 206 if start else 200
+                service.ranges.append((self.path, asked, status))
+                self.send_response(status)
+                if start:
+                    self.send_header("Content-Range", f"bytes {start}-{len(body) - 1}/{len(body)}")
+                self.send_header("Content-Length", str(len(body) - start))
                 self.end_headers()
-                self.wfile.write(body)
+                if self.path in service.cut_once:
+                    service.cut_once.discard(self.path)
+                    self.wfile.write(body[start:start + (len(body) - start) // 2])
+                    self.wfile.flush()
+                    self.close_connection = True
+                    return
+                self.wfile.write(body[start:])
 
             def log_message(self, *args):
                 pass
@@ -300,6 +318,40 @@ def main_inside():
         signed_row("one byte changed after signing", changed_after_signing(good), "does not trust")
         signed_row("same version", read(env("VELMORA_SIGNED_SETUP")), "1.0.0 is not newer than 1.0.0")
         signed_row("older version", read(env("VELMORA_UPDATE_SETUP_OLDER")), "0.9.0 is not newer than 1.0.0")
+        # A transfer cut in half is kept and resumed by the next check with
+        # a Range request; the feed's SHA-256 still decides (the setup of
+        # the running version passes it, then is refused as not newer). A
+        # server that ignores the Range sends the whole setup again, which
+        # replaces what was kept.
+        same = read(env("VELMORA_SIGNED_SETUP"))
+        for name, honours, second in (("a download cut in half resumes", True, 206),
+                                      ("a server that ignores Range sends it whole", False, 200)):
+            service.files.clear()
+            service.files[feed_url.path] = feed_bytes(NEW_VERSION, setup_url, hashlib.sha256(same).hexdigest())
+            service.files[SETUP_PATH] = same
+            service.cut_once, service.honour_range = {SETUP_PATH}, honours
+            service.ranges.clear()
+            partials = os.path.join(box.updater, "setup-*.partial")
+            lines = []
+            for attempt in (1, 2):
+                if os.path.exists(box.last_check):
+                    os.remove(box.last_check)
+                before = len(box.log_lines())
+                status = box.run(box.exe, until=lambda: len(box.log_lines()) > before)
+                check(status == 0, f"{name}: run {attempt} exits 0 (got {status})")
+                lines += box.log_lines()[before:]
+                if attempt == 1:
+                    kept = [os.path.getsize(path) for path in glob.glob(partials)]
+            check(len(lines) == 2 and "the setup's download failed" in lines[0] and
+                  "1.0.0 is not newer than 1.0.0" in lines[1], f"{name}: cut off, then whole and hashed ({lines})")
+            check(len(kept) == 1 and 0 < kept[0] < len(same), f"{name}: the part received is kept ({kept})")
+            expected = [(SETUP_PATH, None, 200), (SETUP_PATH, f"bytes={kept[0] if kept else '?'}-", second)]
+            got = [entry for entry in service.ranges if entry[0] == SETUP_PATH]
+            check(got == expected, f"{name}: the second asks for the rest ({got}, expected {expected})")
+            check(not glob.glob(partials) and not os.path.exists(box.downloaded), f"{name}: no file left")
+            check(read(box.exe) == signed_program, f"{name}: the installed program is unchanged")
+        service.honour_range = True
+
         refused_row("feed names the running version", feed_bytes("1.0.0", setup_url, good_hash), good,
                     "up to date", False)
         refused_row("http address", feed_bytes(NEW_VERSION, setup_url.replace("https:", "http:"), good_hash), good,

@@ -109,20 +109,61 @@ bool SameHost(const url::Url& address, std::string_view host) {
          address.hostname() == host;
 }
 
+// The download under way, named after the SHA-256 it must end with: a
+// transfer that broke off is resumed by a later check only for the same
+// setup, and any other's partial file goes.
+std::wstring PartialFile(const CheckInput& input, const Feed& feed) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::wstring name = L"setup-";
+  for (const std::uint8_t byte : feed.sha256) {
+    name += static_cast<wchar_t>(kDigits[byte >> 4]);
+    name += static_cast<wchar_t>(kDigits[byte & 0xF]);
+  }
+  name += L".partial";
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((input.folder / L"setup-*.partial").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (name != found.cFileName) DeleteFileW((input.folder / found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  return (input.folder / name).wstring();
+}
+
 // Downloads, verifies and holds the setup; or deletes it and says why not.
 std::optional<std::string> FetchSetup(const CheckInput& input, const Feed& feed, const url::Url& address,
                                       const RunningProgram& running) {
   const std::wstring path = (input.folder / kSetupFile).wstring();
-  HANDLE writing = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring partial = PartialFile(input, feed);
+  HANDLE writing = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (writing == INVALID_HANDLE_VALUE) return "the setup could not be stored (error " + std::to_string(GetLastError()) + ")";
-  std::optional<std::string> failed = HttpsGet(address, kSetupLimit, [writing](const char* data, std::size_t size) {
-    DWORD written = 0;
-    return WriteFile(writing, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
-  });
+  LARGE_INTEGER kept{};
+  if (!GetFileSizeEx(writing, &kept)) kept.QuadPart = 0;
+  bool answered = false;
+  std::optional<std::string> failed = HttpsGet(
+      address, kSetupLimit,
+      [writing](const char* data, std::size_t size) {
+        DWORD written = 0;
+        return WriteFile(writing, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
+      },
+      static_cast<std::uint64_t>(kept.QuadPart), [writing, &answered](bool resumed) {
+        answered = true;
+        // The rest goes after what is kept; a whole body replaces it.
+        if (resumed) return SetFilePointerEx(writing, LARGE_INTEGER{}, nullptr, FILE_END) != FALSE;
+        return SetFilePointerEx(writing, LARGE_INTEGER{}, nullptr, FILE_BEGIN) && SetEndOfFile(writing);
+      });
   CloseHandle(writing);
   if (failed) {
-    DeleteFileW(path.c_str());
+    // What arrived stays for a later check's Range request, unless the
+    // server refused the request itself (a kept file it will not continue,
+    // such as one already whole): then the next check starts afresh.
+    if (!answered && failed->starts_with("answered with status")) DeleteFileW(partial.c_str());
     return "the setup's download failed: " + *failed;
+  }
+  if (!MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileW(partial.c_str());
+    return "the setup could not be stored (error " + std::to_string(GetLastError()) + ")";
   }
   // From here until it is started the file is open for reading, and no one
   // may write, rename or delete it; whatever was done to it before is in
