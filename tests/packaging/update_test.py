@@ -556,6 +556,28 @@ def main_inside():
         check(os.path.exists(profile_marker) and read(profile_marker) == b"the profile's own data\n",
               "the web profile is untouched")
         check(not glob.glob(desktop_links), "happy path: the update makes no desktop shortcut the user had removed")
+
+        # The update folder moved behind a symbolic link (the release put
+        # back): refused where Windows reports the link on the folder's
+        # path, and in any case before the setup starts, since the path no
+        # longer resolves to the file that was held and checked.
+        shutil.copyfile(env("VELMORA_SIGNED_PROGRAM"), box.exe)
+        elsewhere = os.path.join(prefix.folder, "drive_c", "elsewhere")
+        shutil.move(box.updater, elsewhere)
+        os.symlink(elsewhere, box.updater)
+        for leftover in ("last-check", "setup-result"):
+            if os.path.exists(os.path.join(elsewhere, leftover)):
+                os.remove(os.path.join(elsewhere, leftover))
+        before = len(box.log_lines())
+        refused = ("refused to start the setup", "passes a link")
+        status = box.run(box.exe, until=lambda: any(word in line for line in box.log_lines()[before:]
+                                                    for word in refused + ("verified",)))
+        time.sleep(3)
+        lines = box.log_lines()[before:]
+        check(status == 0 and any(word in line for line in lines for word in refused),
+              f"update folder behind a link: refused ({lines})")
+        check(not os.path.exists(os.path.join(elsewhere, "setup-result")), "update folder behind a link: no setup ran")
+        check(read(box.exe) == signed_program, "update folder behind a link: the installed program is unchanged")
     finally:
         service.stop()
         prefix.stop()

@@ -18,9 +18,11 @@
 
 #include "framework/win32/app.h"
 #include "framework/win32/authenticode.h"
+#include "framework/win32/text.h"
 #include "framework/win32/update/apply.h"
 #include "framework/win32/update/download.h"
 #include "framework/win32/update/feed.h"
+#include "framework/win32/update/folder_links.h"
 #include "framework/win32/update/outcome.h"
 #include "framework/win32/update/publisher_keys.h"
 #include "framework/win32/update/schedule.h"
@@ -194,6 +196,10 @@ bool Check(const CheckInput& input) {
   if (!RunsFromInstallLocation(own_path, input.uninstall_key)) return false;
   std::error_code ignored;
   std::filesystem::create_directories(input.folder, ignored);
+  if (const std::optional<std::wstring> link = ReparsePointInPath(input.folder)) {
+    Log(input.folder, "updates are off: the update folder's path passes a link (" + win32::Utf16ToUtf8(*link) + ")");
+    return false;
+  }
   if (PublisherKeys().empty()) {
     Log(input.folder, "updates are off: this build carries no publisher key");
     return false;
