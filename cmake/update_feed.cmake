@@ -1,4 +1,5 @@
-# The public keys that the Windows program accepts the update feed's
+# The Windows update feed, as the build sees it. The public keys that the
+# Windows program accepts the update feed's
 # signature from (src/framework/win32/update/update_keys.h): the publisher's
 # current update key and, while keys change, its successor. Each is base64
 # of the uncompressed P-256 point, as `scripts/sign-feed.sh --public-key`
@@ -32,6 +33,10 @@ function(velmora_update_keys_source folder keys)
     message(STATUS "VELMORA_UPDATE_KEYS is empty: the Windows program never checks for updates")
   endif()
   file(CONFIGURE OUTPUT ${folder}/velmora_update_keys.inc
-       CONTENT "// Written by cmake/update_keys.cmake from VELMORA_UPDATE_KEYS.\nconstexpr std::array<std::string_view, ${count}> kUpdateKeys{\n${entries}};\n"
+       CONTENT "// Written by cmake/update_feed.cmake from VELMORA_UPDATE_KEYS.\nconstexpr std::array<std::string_view, ${count}> kUpdateKeys{\n${entries}};\n"
        @ONLY)
 endfunction()
+
+# The feed's address as this build has it, for scripts/collect-release.sh,
+# which writes the signed feed and names the setup beside it.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/update-feed-url.txt CONTENT "${VELMORA_UPDATE_FEED_URL}\n" @ONLY)
