@@ -22,8 +22,10 @@ function(velmora_update_keys_source folder keys)
   endif()
   set(entries "")
   foreach(key IN LISTS keys)
-    # 65 bytes, the first 04: 88 characters from "B", one "=" of padding.
-    if(NOT key MATCHES "^B[A-Za-z0-9+/]{85}[AEIMQUYcgkosw048]=$")
+    # 65 bytes, the first 04: 88 characters from "B", one "=" of padding
+    # (CMake's expressions count no repetitions).
+    string(LENGTH "${key}" length)
+    if(NOT length EQUAL 88 OR NOT key MATCHES "^B[A-Za-z0-9+/]*[AEIMQUYcgkosw048]=$")
       message(FATAL_ERROR "VELMORA_UPDATE_KEYS: '${key}' is not base64 of an uncompressed P-256 point "
                           "(scripts/sign-feed.sh --public-key prints one)")
     endif()

@@ -1,9 +1,12 @@
 // The signed update feed: feeds that scripts/sign-feed.sh signed with
 // throwaway keys (update_signature_feeds.sh, run before this test), checked
-// with Wine's bcrypt; and the platform-free parts it rests on.
+// with Wine's bcrypt against the keys this test program carries as a release
+// does (the current key and its successor); and the platform-free parts it
+// rests on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ranges>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -16,6 +19,7 @@
 #include "framework/win32/update/feed_signature.h"
 #include "framework/win32/update/json_object.h"
 #include "framework/win32/update/signed_feed.h"
+#include "framework/win32/update/update_keys.h"
 #include "framework/win32/update/utc_time.h"
 #include "wine_test_util.h"
 
@@ -142,6 +146,7 @@ class SignedFeeds : public ::testing::Test {
     other_ = std::get<SignedFeed>(ParseSignedFeed(other_feed_));
   }
 
+  // A build that carries the current key alone.
   std::vector<std::string_view> Keys() const { return {current_key_}; }
 
   std::string current_key_, successor_key_, other_key_;
@@ -151,8 +156,11 @@ class SignedFeeds : public ::testing::Test {
 
 TEST_F(SignedFeeds, TheScriptsFeedsAreAcceptedWithTheirKey) {
   const std::vector<std::string_view> both{current_key_, successor_key_};
-  // Against the system clock: the script's feed is valid from now on.
-  const Outcome current = VerifySignedFeed(current_feed_, Keys());
+  ASSERT_TRUE(HasUpdateKeys());
+  ASSERT_TRUE(std::ranges::equal(UpdateKeys(), both)) << "the build's keys are not the fixture's";
+  // As the check calls it: the build's keys, the system clock (the script's
+  // feed is valid from now on).
+  const Outcome current = VerifySignedFeed(current_feed_, UpdateKeys());
   ASSERT_EQ(Reason(current), "accepted");
   const Feed& feed = std::get<Feed>(current);
   EXPECT_EQ(VersionText(feed.version), "1.0.1");
@@ -160,9 +168,9 @@ TEST_F(SignedFeeds, TheScriptsFeedsAreAcceptedWithTheirKey) {
   EXPECT_EQ(feed.sha256[0], 0x00);
   EXPECT_EQ(feed.sha256[31], 0xFF);
   EXPECT_EQ(UpdateKeyId(current_key_), current_.key_id);
-  // A build that carries the successor beside the current key takes both.
-  EXPECT_EQ(Reason(VerifySignedFeed(current_feed_, both)), "accepted");
-  EXPECT_EQ(Reason(VerifySignedFeed(successor_feed_, both)), "accepted");
+  // A build that carries the successor beside the current key takes both;
+  // one that carries the successor alone, the successor's.
+  EXPECT_EQ(Reason(VerifySignedFeed(successor_feed_, UpdateKeys())), "accepted");
   EXPECT_EQ(Reason(VerifySignedFeed(successor_feed_, std::vector<std::string_view>{successor_key_})), "accepted");
 }
 
