@@ -38,6 +38,7 @@ key from the same trusted CA, and is refused.
 Usage (as root, for the mount namespace): update_test.py
 """
 
+import base64
 import glob
 import hashlib
 import http.server
@@ -234,8 +235,50 @@ class Installed:
             return "still running"
 
 
-def feed_bytes(version, url, sha256):
-    return json.dumps({"version": version, "url": url, "sha256": sha256}).encode()
+def utc_text(seconds):
+    return time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(seconds))
+
+
+def public_point(key):
+    """The uncompressed P-256 point of a PEM private key: the last 65 bytes
+    of its SubjectPublicKeyInfo."""
+    der = subprocess.run(["openssl", "ec", "-in", key, "-pubout", "-outform", "DER"], capture_output=True,
+                         check=True).stdout
+    return der[-65:]
+
+
+def der_integers(der):
+    """r and s of a DER ECDSA signature: SEQUENCE { INTEGER r, INTEGER s }."""
+    assert der[0] == 0x30
+    at = 2 if der[1] < 0x80 else 2 + (der[1] & 0x7F)
+    values = []
+    for _ in range(2):
+        assert der[at] == 0x02
+        length = der[at + 1]
+        values.append(int.from_bytes(der[at + 2:at + 2 + length], "big"))
+        at += 2 + length
+    return values
+
+
+def signed_envelope(content, key=None):
+    """`content` (the feed's JSON bytes) signed with the update key (ECDSA
+    P-256, SHA-256), in the envelope the program reads."""
+    key = key or env("VELMORA_TEST_UPDATE_KEY")
+    der = subprocess.run(["openssl", "dgst", "-sha256", "-sign", key], input=content, capture_output=True,
+                         check=True).stdout
+    r, s = der_integers(der)
+    return json.dumps({"signed": base64.b64encode(content).decode(),
+                       "key": hashlib.sha256(public_point(key)).hexdigest()[:16],
+                       "signature": base64.b64encode(r.to_bytes(32, "big") + s.to_bytes(32, "big")).decode()}).encode()
+
+
+def feed_content(version, url, sha256, expires=None):
+    return json.dumps({"version": version, "url": url, "sha256": sha256,
+                       "expires": utc_text(expires or time.time() + 14 * 86400)}).encode()
+
+
+def feed_bytes(version, url, sha256, expires=None, key=None):
+    return signed_envelope(feed_content(version, url, sha256, expires), key)
 
 
 def changed_after_signing(setup):
@@ -359,17 +402,39 @@ def main_inside():
         refused_row("address on another host",
                     feed_bytes(NEW_VERSION, setup_url.replace(feed_host, OTHER_HOST), good_hash), good,
                     "not https on the feed's host", False)
-        for name, text in (("unparseable feed", b'{"version": "1.0.1", "url": '),
-                           ("feed with a name twice", feed_bytes(NEW_VERSION, setup_url, good_hash)[:-1] +
-                            b', "version": "9.0.0"}'),
-                           ("feed without a hash", json.dumps({"version": NEW_VERSION, "url": setup_url}).encode())):
+        for name, text in (("unparseable feed", b'{"signed": "eyJ2ZXJzaW9uIjog", "key": '),
+                           ("signed feed with a name twice",
+                            signed_envelope(feed_content(NEW_VERSION, setup_url, good_hash)[:-1] +
+                                            b', "version": "9.0.0"}')),
+                           ("signed feed without a hash",
+                            signed_envelope(json.dumps({"version": NEW_VERSION, "url": setup_url,
+                                                        "expires": utc_text(time.time() + 86400)}).encode()))):
             refused_row(name, text, good, "refused: the feed", False)
+        # The feed is the publisher's word only with its update key's
+        # signature, and only until it expires: a feed as TLS alone brings
+        # it, one signed by another key, one changed after signing, or an
+        # old one replayed, installs nothing.
+        other_key = os.path.join(work, "other-update-key.pem")
+        subprocess.run(["openssl", "ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", other_key],
+                       check=True)
+        good_content = feed_content(NEW_VERSION, setup_url, good_hash)
+        tampered = json.loads(signed_envelope(good_content))
+        tampered["signed"] = base64.b64encode(good_content.replace(b"1.0.1", b"1.0.2")).decode()
+        for name, text, reason in (
+                ("an unsigned feed", good_content, "the feed is not signed"),
+                ("a feed signed by another key", feed_bytes(NEW_VERSION, setup_url, good_hash, key=other_key),
+                 "which this program does not carry"),
+                ("a feed changed after signing", json.dumps(tampered).encode(), "does not verify"),
+                ("an expired feed", feed_bytes(NEW_VERSION, setup_url, good_hash, expires=time.time() - 60),
+                 "the feed expired at")):
+            refused_row(name, text, good, reason, False)
 
         refused_row("a redirect to another host",
                     feed_bytes(NEW_VERSION, setup_url, good_hash), ("redirect", f"https://{OTHER_HOST}/setup.exe"),
                     "status 302", True)
-        padded = json.dumps({"version": NEW_VERSION, "url": setup_url, "sha256": good_hash,
-                             "notes": "x" * (64 * 1024)}).encode()
+        padded = signed_envelope(json.dumps({"version": NEW_VERSION, "url": setup_url, "sha256": good_hash,
+                                             "expires": utc_text(time.time() + 86400),
+                                             "notes": "x" * (64 * 1024)}).encode())
         refused_row("a feed larger than 64 KiB", padded, good, "larger than 65536 bytes", False)
 
         def unread_feed_row(name, *reasons):

@@ -22,11 +22,13 @@
 #include "framework/win32/update/apply.h"
 #include "framework/win32/update/download.h"
 #include "framework/win32/update/feed.h"
+#include "framework/win32/update/feed_signature.h"
 #include "framework/win32/update/folder_links.h"
 #include "framework/win32/update/outcome.h"
 #include "framework/win32/update/publisher_keys.h"
 #include "framework/win32/update/schedule.h"
 #include "framework/win32/update/state.h"
+#include "framework/win32/update/update_keys.h"
 #include "framework/win32/update/update.h"
 #include "framework/win32/update/verify.h"
 
@@ -204,6 +206,10 @@ bool Check(const CheckInput& input) {
     Log(input.folder, "updates are off: this build carries no publisher key");
     return false;
   }
+  if (!HasUpdateKeys()) {
+    Log(input.folder, "updates are off: this build carries no update key");
+    return false;
+  }
   // How the last update went, once, whatever the day: the start after an
   // update is where its outcome is seen.
   if (const std::optional<Version> own = FileVersion(own_path.c_str())) {
@@ -238,7 +244,8 @@ bool Check(const CheckInput& input) {
   }
   // The feed was read: whatever it says is judged now, once for the day.
   RecordCheck(input.folder);
-  std::variant<Feed, std::string> parsed = ParseFeed(text);
+  // Nothing in the feed is read before its signature and expiry hold.
+  std::variant<Feed, std::string> parsed = VerifySignedFeed(text, UpdateKeys());
   if (auto* reason = std::get_if<std::string>(&parsed)) {
     Log(input.folder, "refused: " + *reason);
     return true;
