@@ -111,3 +111,50 @@ if(VELMORA_SIGN_PKCS12 OR VELMORA_SIGN_CERT OR VELMORA_SIGN_KEY)
 else()
   message(STATUS "Windows programs are not signed (no VELMORA_SIGN_CERT and VELMORA_SIGN_KEY, nor VELMORA_SIGN_PKCS12)")
 endif()
+
+# The publisher's keys that the Windows program installs updates from
+# (src/framework/win32/update/publisher_keys.h): VELMORA_PUBLISHER_KEY_SHA256
+# holds one or two SHA-256 digests of a code-signing certificate's public key
+# (cmake/publisher-key-digest.sh prints one), the current key's and its
+# successor's. Where the build signs and none are given, the signing
+# certificate's key is taken. VELMORA_PUBLISHER_KEYS is the checked form that
+# the program is compiled with; empty: a build that never checks for updates.
+set(VELMORA_PUBLISHER_KEY_SHA256 "" CACHE STRING
+    "SHA-256 of the publisher's signing key (SubjectPublicKeyInfo, DER), and optionally its successor's, comma-separated")
+set(VELMORA_PUBLISHER_KEY_DIGEST_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/publisher-key-digest.sh)
+set(_velmora_keys "${VELMORA_PUBLISHER_KEY_SHA256}")
+if(NOT _velmora_keys AND VELMORA_RELEASE_SIGNER)
+  if(VELMORA_SIGN_PKCS12)
+    set(_velmora_key_source --pkcs12 ${VELMORA_SIGN_PKCS12} ${VELMORA_SIGN_PASSWORD_VARIABLE})
+  else()
+    set(_velmora_key_source --cert ${VELMORA_SIGN_CERT})
+  endif()
+  execute_process(COMMAND sh ${VELMORA_PUBLISHER_KEY_DIGEST_SCRIPT} ${_velmora_key_source}
+                  OUTPUT_VARIABLE _velmora_keys OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _velmora_result)
+  if(NOT _velmora_result EQUAL 0)
+    message(FATAL_ERROR "The signing certificate's key digest could not be computed (for a PKCS#12 file, its "
+                        "password must be in the environment variable ${VELMORA_SIGN_PASSWORD_VARIABLE} while "
+                        "configuring), or give it as VELMORA_PUBLISHER_KEY_SHA256")
+  endif()
+endif()
+string(TOLOWER "${_velmora_keys}" _velmora_keys)
+string(REGEX REPLACE "[ ;]+" "," _velmora_keys "${_velmora_keys}")
+# (CMake's expressions have no counted repetition: the lengths are checked apart.)
+string(REPLACE "," ";" _velmora_key_list "${_velmora_keys}")
+list(LENGTH _velmora_key_list _velmora_key_count)
+set(_velmora_keys_good TRUE)
+foreach(_velmora_key IN LISTS _velmora_key_list)
+  string(LENGTH "${_velmora_key}" _velmora_key_length)
+  if(NOT _velmora_key MATCHES "^[0-9a-f]+$" OR NOT _velmora_key_length EQUAL 64)
+    set(_velmora_keys_good FALSE)
+  endif()
+endforeach()
+if(_velmora_key_count GREATER 2 OR NOT _velmora_keys_good)
+  message(FATAL_ERROR "VELMORA_PUBLISHER_KEY_SHA256: one or two SHA-256 digests (64 hex digits each), comma-separated")
+endif()
+set(VELMORA_PUBLISHER_KEYS "${_velmora_keys}")
+if(VELMORA_PUBLISHER_KEYS)
+  message(STATUS "The Windows program installs updates signed with the key(s) ${VELMORA_PUBLISHER_KEYS}")
+else()
+  message(STATUS "The Windows program never checks for updates (no VELMORA_PUBLISHER_KEY_SHA256, no signing certificate)")
+endif()

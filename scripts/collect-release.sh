@@ -5,7 +5,11 @@
 # The Debian package is also laid out as the flat apt repository FOLDER/apt
 # (scripts/apt-repository.sh, signed with the key that VELMORA_APT_SIGNING_KEY
 # gives; unsigned without it; valid for VELMORA_APT_VALID_DAYS days), which
-# the service publishes as it is.
+# the service publishes as it is. With the setup it writes the Windows
+# program's update feed FOLDER/latest.json for it (scripts/sign-feed.sh,
+# signed with the key that VELMORA_UPDATE_SIGNING_KEY gives; not written
+# without it; valid for VELMORA_UPDATE_FEED_VALID_DAYS days), naming the
+# setup beside the feed's address of the Windows build.
 # Usage: scripts/collect-release.sh [FOLDER [FILE...]]
 #   FOLDER  where to gather them (default build/release; emptied first)
 #   FILE    the files to gather instead of the three builds' outputs
@@ -42,6 +46,22 @@ for file in "${files[@]}"; do names+=("$(basename "$file")"); done
 (cd "$folder" && sha256sum -- "${names[@]}" > SHA256SUMS && sha256sum -c --quiet SHA256SUMS)
 echo "$folder:"
 cat "$folder/SHA256SUMS"
+setups=()
+for file in "${files[@]}"; do
+  case "$(basename "$file")" in velmora-desktop-*-setup.exe) setups+=("$file") ;; esac
+done
+if [ ${#setups[@]} -eq 1 ]; then
+  feed_url=$(cat build/windows-release/update-feed-url.txt 2>/dev/null || true)
+  if [ -z "$feed_url" ]; then
+    echo "collect-release.sh: build/windows-release/update-feed-url.txt is missing (configure the Windows build): no update feed is written"
+  else
+    setup=$(basename "${setups[0]}")
+    version=${setup#velmora-desktop-}
+    version=${version%-setup.exe}
+    scripts/sign-feed.sh "$version" "${feed_url%/*}/$setup" "$(sha256sum < "${setups[0]}" | cut -c1-64)" \
+      "$folder/$(basename "$feed_url")"
+  fi
+fi
 debs=()
 for file in "${files[@]}"; do
   case "$file" in *.deb) debs+=("$file") ;; esac

@@ -138,6 +138,32 @@ LangString DeleteProfile ${LANG_FARSI} "اطلاعات ورود به حساب، 
 ; 1 when the program's updater started the setup (/UPDATE).
 Var StartedByUpdater
 
+; An update's outcome for the program's next start, in
+; $LOCALAPPDATA\<app id>\update\setup-result: this setup's version as soon
+; as it starts, and " <exit code>" on every way out. The file is held without
+; sharing until then, so the program reads it only once the setup has ended;
+; a setup ended from outside leaves the version alone. 0: not an update.
+Var OutcomeFile
+
+Function OpenOutcomeFile
+  StrCpy $OutcomeFile 0
+  ; GENERIC_WRITE, no sharing, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL
+  System::Call 'kernel32::CreateFileW(w "$LOCALAPPDATA\${APP_ID}\update\setup-result", i 0x40000000, i 0, p 0, i 2, i 0x80, p 0) p.r0'
+  ${If} $0 != -1
+    StrCpy $OutcomeFile $0
+    FileWrite $OutcomeFile "${VERSION}"
+  ${EndIf}
+FunctionEnd
+
+!macro WRITE_OUTCOME code
+  ${If} $OutcomeFile != 0
+  ${AndIf} $OutcomeFile != ""
+    FileWrite $OutcomeFile " ${code}"
+    FileClose $OutcomeFile
+    StrCpy $OutcomeFile 0
+  ${EndIf}
+!macroend
+
 ; The program's one-instance mutex (Local\<app id>): the running program owns
 ; it for as long as it runs, and Windows hands it to a waiter when the
 ; program ends, however it ends. 0 when it cannot be made.
@@ -191,6 +217,9 @@ Function ${un}WaitForProgramClosed
       Goto retry
     ${EndIf}
     SetErrorLevel ${EXIT_PROGRAM_RUNNING}
+    !if "${un}" == ""
+      !insertmacro WRITE_OUTCOME ${EXIT_PROGRAM_RUNNING}
+    !endif
     Quit
   ${EndIf}
   MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(ProgramRunning)" IDRETRY retry
@@ -249,6 +278,7 @@ FunctionEnd
     MessageBox MB_OK|MB_ICONSTOP "${message}"
   ${EndIf}
   SetErrorLevel ${code}
+  !insertmacro WRITE_OUTCOME ${code}
   Quit
 !macroend
 
@@ -299,9 +329,20 @@ Function .onInit
   ${GetOptions} $0 "/UPDATE" $1
   ${IfNot} ${Errors}
     StrCpy $StartedByUpdater 1
+    Call OpenOutcomeFile
     Call KeepDesktopShortcutChoice
   ${EndIf}
   Call WaitForProgramClosed
+FunctionEnd
+
+; The exit codes that NSIS itself gives: 0 installed, 2 aborted (a file
+; that could not be written or moved into place).
+Function .onInstSuccess
+  !insertmacro WRITE_OUTCOME 0
+FunctionEnd
+
+Function .onInstFailed
+  !insertmacro WRITE_OUTCOME 2
 FunctionEnd
 
 Section "!$(ProductName)" SectionProgram

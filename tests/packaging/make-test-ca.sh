@@ -5,6 +5,9 @@
 #                                   for the signer of Microsoft's bootstrapper)
 #   publisher.p12                   the publisher's key (PKCS#12, encrypted with
 #                                   the random password in FILE password)
+#   publisher-expired.p12           the same key in a certificate whose
+#                                   validity ended in 2021 (same password)
+#   impostor.pem + impostor.key     the publisher's name on another key
 # Usage: make-test-ca.sh FOLDER
 set -euo pipefail
 folder=$1
@@ -29,7 +32,29 @@ leaf() {  # name subject
 }
 leaf microsoft "/C=US/ST=Washington/L=Redmond/O=Microsoft Corporation/CN=Microsoft Corporation"
 leaf publisher "/O=Corvane/CN=Corvane"
+leaf impostor "/O=Corvane/CN=Corvane"
+# `openssl x509` cannot date a certificate in the past; `openssl ca` can.
+cat > expired.cnf <<'CNF'
+[ca]
+default_ca = expired
+[expired]
+database = index.txt
+serial = serial
+new_certs_dir = .
+default_md = sha256
+policy = any
+unique_subject = no
+[any]
+organizationName = optional
+commonName = supplied
+CNF
+: > index.txt
+openssl rand -hex 8 > serial
+openssl req -new -key publisher.key -subj "/O=Corvane/CN=Corvane" -out expired.csr 2>/dev/null
+openssl ca -batch -config expired.cnf -cert ca.pem -keyfile ca.key -in expired.csr -notext \
+  -startdate 20200101000000Z -enddate 20210101000000Z -extfile leaf.ext -out publisher-expired.pem 2>/dev/null
 openssl rand -hex 16 > password
-openssl pkcs12 -export -inkey publisher.key -in publisher.pem -certfile ca.pem -out publisher.p12 \
-  -passout file:password
-rm -f publisher.key leaf.ext ca.srl
+for name in publisher publisher-expired; do
+  openssl pkcs12 -export -inkey publisher.key -in $name.pem -certfile ca.pem -out $name.p12 -passout file:password
+done
+rm -f publisher.key leaf.ext ca.srl expired.cnf expired.csr index.txt* serial* ./*[0-9A-F].pem

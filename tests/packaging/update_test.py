@@ -16,15 +16,29 @@ reason); the happy path last:
                     older): one line, and the day's check is not spent, so
                     the next start the same day, with the service back,
                     checks again
-  silent rows       no request at all: a second check the same day, an
-                    unsigned program, a copy outside the install location
-  happy path        a newer setup signed by the same publisher is installed
-                    once the window has closed; the next start is the new
-                    version; the web profile is untouched
+  silent rows       no request at all: a second check the same day, a copy
+                    outside the install location; a build without publisher
+                    keys (one line says updates are off)
+  outcome rows      the setup's exit code reaches the next start's log:
+                    the update's setup run while the program runs, ended
+                    from outside while it waits ("cut short") or giving
+                    up after 30 s with 3; the installed program still
+                    starts, the next start says so once, and a later
+                    day's check installs the update
+  happy path        a newer setup signed with the publisher's key is
+                    installed once the window has closed, by a program whose
+                    own certificate has expired; the next start is the new
+                    version; the web profile is untouched. A program whose
+                    own signature Windows refuses logs the code and checks.
+
+The program accepts a setup by its signer's key, not by a name: the
+"impostor" setup carries the publisher's name on a certificate of another
+key from the same trusted CA, and is refused.
 
 Usage (as root, for the mount namespace): update_test.py
 """
 
+import base64
 import glob
 import hashlib
 import http.server
@@ -58,15 +72,19 @@ def env(name):
 
 class Service:
     """HTTPS on <address>:443 for the feed's host: the feed and one setup,
-    whatever the row puts there; records every request (host and path)."""
+    whatever the row puts there; records every request (host and path) and
+    every Range asked for with the status answered. Honours `Range: bytes=N-`
+    unless told not to; a path in `cut_once` is sent only half, then the
+    connection is dropped, once."""
 
     def __init__(self, address, certificate, key):
         self.address, self.certificate, self.key = address, certificate, key
         self.files, self.requests, self.server = {}, [], None
+        self.ranges, self.cut_once, self.honour_range = [], set(), True
         self.old_tls_only = False  # TLS 1.0 and 1.1 only, as an outdated server speaks
 
     def start(self):
-        files, requests = self.files, self.requests
+        files, requests, service = self.files, self.requests, self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
@@ -81,10 +99,24 @@ class Service:
                     self.send_header("Content-Length", "0")
                     self.end_headers()
                     return
-                self.send_response(200)
-                self.send_header("Content-Length", str(len(body)))
+                asked = self.headers.get("Range")
+                start = 0
+                if asked and service.honour_range and asked.startswith("bytes=") and asked.endswith("-"):
+                    start = int(asked[len("bytes="):-1])
+                status = 206 if start else 200
+                service.ranges.append((self.path, asked, status))
+                self.send_response(status)
+                if start:
+                    self.send_header("Content-Range", f"bytes {start}-{len(body) - 1}/{len(body)}")
+                self.send_header("Content-Length", str(len(body) - start))
                 self.end_headers()
-                self.wfile.write(body)
+                if self.path in service.cut_once:
+                    service.cut_once.discard(self.path)
+                    self.wfile.write(body[start:start + (len(body) - start) // 2])
+                    self.wfile.flush()
+                    self.close_connection = True
+                    return
+                self.wfile.write(body[start:])
 
             def log_message(self, *args):
                 pass
@@ -203,8 +235,50 @@ class Installed:
             return "still running"
 
 
-def feed_bytes(version, url, sha256):
-    return json.dumps({"version": version, "url": url, "sha256": sha256}).encode()
+def utc_text(seconds):
+    return time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(seconds))
+
+
+def public_point(key):
+    """The uncompressed P-256 point of a PEM private key: the last 65 bytes
+    of its SubjectPublicKeyInfo."""
+    der = subprocess.run(["openssl", "ec", "-in", key, "-pubout", "-outform", "DER"], capture_output=True,
+                         check=True).stdout
+    return der[-65:]
+
+
+def der_integers(der):
+    """r and s of a DER ECDSA signature: SEQUENCE { INTEGER r, INTEGER s }."""
+    assert der[0] == 0x30
+    at = 2 if der[1] < 0x80 else 2 + (der[1] & 0x7F)
+    values = []
+    for _ in range(2):
+        assert der[at] == 0x02
+        length = der[at + 1]
+        values.append(int.from_bytes(der[at + 2:at + 2 + length], "big"))
+        at += 2 + length
+    return values
+
+
+def signed_envelope(content, key=None):
+    """`content` (the feed's JSON bytes) signed with the update key (ECDSA
+    P-256, SHA-256), in the envelope the program reads."""
+    key = key or env("VELMORA_TEST_UPDATE_KEY")
+    der = subprocess.run(["openssl", "dgst", "-sha256", "-sign", key], input=content, capture_output=True,
+                         check=True).stdout
+    r, s = der_integers(der)
+    return json.dumps({"signed": base64.b64encode(content).decode(),
+                       "key": hashlib.sha256(public_point(key)).hexdigest()[:16],
+                       "signature": base64.b64encode(r.to_bytes(32, "big") + s.to_bytes(32, "big")).decode()}).encode()
+
+
+def feed_content(version, url, sha256, expires=None):
+    return json.dumps({"version": version, "url": url, "sha256": sha256,
+                       "expires": utc_text(expires or time.time() + 14 * 86400)}).encode()
+
+
+def feed_bytes(version, url, sha256, expires=None, key=None):
+    return signed_envelope(feed_content(version, url, sha256, expires), key)
 
 
 def changed_after_signing(setup):
@@ -254,15 +328,20 @@ def main_inside():
             check(not os.path.exists(box.downloaded), f"{name}: no downloaded file left")
             check(read(box.exe) == signed_program, f"{name}: the installed program is unchanged")
 
-        def silent_row(name, exe):
-            """No request, no log line, no state written."""
+        def silent_row(name, exe, logged=None):
+            """No request, no state written; no log line, or the one naming
+            `logged`."""
             service.requests.clear()
             before = box.log_lines()
             last = read(box.last_check) if os.path.exists(box.last_check) else None
             status = box.run(exe)
             check(status == 0, f"{name}: the program exits 0 on close (got {status})")
             check(service.requests == [], f"{name}: no request at all ({service.requests})")
-            check(box.log_lines() == before, f"{name}: nothing logged")
+            lines = box.log_lines()[len(before):]
+            if logged is None:
+                check(box.log_lines() == before, f"{name}: nothing logged ({lines})")
+            else:
+                check(len(lines) == 1 and logged in lines[0], f"{name}: one line naming {logged!r} ({lines})")
             check((read(box.last_check) if os.path.exists(box.last_check) else None) == last,
                   f"{name}: the day of the last check unchanged")
 
@@ -276,10 +355,46 @@ def main_inside():
         refused_row("hash mismatch", feed_bytes(NEW_VERSION, setup_url, hashlib.sha256(b"other").hexdigest()),
                     good, "SHA-256 differs", True)
         signed_row("unsigned setup", read(env("VELMORA_UPDATE_SETUP_UNSIGNED")), "(0x800B0100)")
-        signed_row("another publisher", read(env("VELMORA_UPDATE_SETUP_OTHER")), "another publisher")
+        signed_row("another publisher", read(env("VELMORA_UPDATE_SETUP_OTHER")), "another publisher's key")
+        signed_row("the publisher's name on another key", read(env("VELMORA_UPDATE_SETUP_IMPOSTOR")),
+                   "another publisher's key")
         signed_row("one byte changed after signing", changed_after_signing(good), "does not trust")
         signed_row("same version", read(env("VELMORA_SIGNED_SETUP")), "1.0.0 is not newer than 1.0.0")
         signed_row("older version", read(env("VELMORA_UPDATE_SETUP_OLDER")), "0.9.0 is not newer than 1.0.0")
+        # A transfer cut in half is kept and resumed by the next check with
+        # a Range request; the feed's SHA-256 still decides (the setup of
+        # the running version passes it, then is refused as not newer). A
+        # server that ignores the Range sends the whole setup again, which
+        # replaces what was kept.
+        same = read(env("VELMORA_SIGNED_SETUP"))
+        for name, honours, second in (("a download cut in half resumes", True, 206),
+                                      ("a server that ignores Range sends it whole", False, 200)):
+            service.files.clear()
+            service.files[feed_url.path] = feed_bytes(NEW_VERSION, setup_url, hashlib.sha256(same).hexdigest())
+            service.files[SETUP_PATH] = same
+            service.cut_once, service.honour_range = {SETUP_PATH}, honours
+            service.ranges.clear()
+            partials = os.path.join(box.updater, "setup-*.partial")
+            lines = []
+            for attempt in (1, 2):
+                if os.path.exists(box.last_check):
+                    os.remove(box.last_check)
+                before = len(box.log_lines())
+                status = box.run(box.exe, until=lambda: len(box.log_lines()) > before)
+                check(status == 0, f"{name}: run {attempt} exits 0 (got {status})")
+                lines += box.log_lines()[before:]
+                if attempt == 1:
+                    kept = [os.path.getsize(path) for path in glob.glob(partials)]
+            check(len(lines) == 2 and "the setup's download failed" in lines[0] and
+                  "1.0.0 is not newer than 1.0.0" in lines[1], f"{name}: cut off, then whole and hashed ({lines})")
+            check(len(kept) == 1 and 0 < kept[0] < len(same), f"{name}: the part received is kept ({kept})")
+            expected = [(SETUP_PATH, None, 200), (SETUP_PATH, f"bytes={kept[0] if kept else '?'}-", second)]
+            got = [entry for entry in service.ranges if entry[0] == SETUP_PATH]
+            check(got == expected, f"{name}: the second asks for the rest ({got}, expected {expected})")
+            check(not glob.glob(partials) and not os.path.exists(box.downloaded), f"{name}: no file left")
+            check(read(box.exe) == signed_program, f"{name}: the installed program is unchanged")
+        service.honour_range = True
+
         refused_row("feed names the running version", feed_bytes("1.0.0", setup_url, good_hash), good,
                     "up to date", False)
         refused_row("http address", feed_bytes(NEW_VERSION, setup_url.replace("https:", "http:"), good_hash), good,
@@ -287,17 +402,39 @@ def main_inside():
         refused_row("address on another host",
                     feed_bytes(NEW_VERSION, setup_url.replace(feed_host, OTHER_HOST), good_hash), good,
                     "not https on the feed's host", False)
-        for name, text in (("unparseable feed", b'{"version": "1.0.1", "url": '),
-                           ("feed with a name twice", feed_bytes(NEW_VERSION, setup_url, good_hash)[:-1] +
-                            b', "version": "9.0.0"}'),
-                           ("feed without a hash", json.dumps({"version": NEW_VERSION, "url": setup_url}).encode())):
+        for name, text in (("unparseable feed", b'{"signed": "eyJ2ZXJzaW9uIjog", "key": '),
+                           ("signed feed with a name twice",
+                            signed_envelope(feed_content(NEW_VERSION, setup_url, good_hash)[:-1] +
+                                            b', "version": "9.0.0"}')),
+                           ("signed feed without a hash",
+                            signed_envelope(json.dumps({"version": NEW_VERSION, "url": setup_url,
+                                                        "expires": utc_text(time.time() + 86400)}).encode()))):
             refused_row(name, text, good, "refused: the feed", False)
+        # The feed is the publisher's word only with its update key's
+        # signature, and only until it expires: a feed as TLS alone brings
+        # it, one signed by another key, one changed after signing, or an
+        # old one replayed, installs nothing.
+        other_key = os.path.join(work, "other-update-key.pem")
+        subprocess.run(["openssl", "ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", other_key],
+                       check=True)
+        good_content = feed_content(NEW_VERSION, setup_url, good_hash)
+        tampered = json.loads(signed_envelope(good_content))
+        tampered["signed"] = base64.b64encode(good_content.replace(b"1.0.1", b"1.0.2")).decode()
+        for name, text, reason in (
+                ("an unsigned feed", good_content, "the feed is not signed"),
+                ("a feed signed by another key", feed_bytes(NEW_VERSION, setup_url, good_hash, key=other_key),
+                 "which this program does not carry"),
+                ("a feed changed after signing", json.dumps(tampered).encode(), "does not verify"),
+                ("an expired feed", feed_bytes(NEW_VERSION, setup_url, good_hash, expires=time.time() - 60),
+                 "the feed expired at")):
+            refused_row(name, text, good, reason, False)
 
         refused_row("a redirect to another host",
                     feed_bytes(NEW_VERSION, setup_url, good_hash), ("redirect", f"https://{OTHER_HOST}/setup.exe"),
                     "status 302", True)
-        padded = json.dumps({"version": NEW_VERSION, "url": setup_url, "sha256": good_hash,
-                             "notes": "x" * (64 * 1024)}).encode()
+        padded = signed_envelope(json.dumps({"version": NEW_VERSION, "url": setup_url, "sha256": good_hash,
+                                             "expires": utc_text(time.time() + 86400),
+                                             "notes": "x" * (64 * 1024)}).encode())
         refused_row("a feed larger than 64 KiB", padded, good, "larger than 65536 bytes", False)
 
         def unread_feed_row(name, *reasons):
@@ -358,11 +495,87 @@ def main_inside():
         os.makedirs(unpacked)
         shutil.copyfile(env("VELMORA_SIGNED_PROGRAM"), os.path.join(unpacked, PROGRAM))
         silent_row("a copy outside the install location", os.path.join(unpacked, PROGRAM))
+        # The plain build (unsigned, no keys given) never checks.
         shutil.copyfile(env("VELMORA_PROGRAM"), box.exe)
-        silent_row("an unsigned program", box.exe)
-        shutil.copyfile(env("VELMORA_SIGNED_PROGRAM"), box.exe)
+        silent_row("a build without publisher keys", box.exe, logged="updates are off: this build carries no publisher key")
+        # The publisher's program whose own signature Windows refuses (here:
+        # none at all) logs the code and checks all the same.
+        shutil.copyfile(env("VELMORA_KEYED_PROGRAM"), box.exe)
+        if os.path.exists(box.last_check):
+            os.remove(box.last_check)
+        service.files.clear()
+        service.files[feed_url.path] = feed_bytes("1.0.0", setup_url, good_hash)
+        service.requests.clear()
+        before = len(box.log_lines())
+        status = box.run(box.exe, until=lambda: len(box.log_lines()) > before + 1)
+        lines = box.log_lines()[before:]
+        check(status == 0 and len(lines) == 2 and "own signature does not verify (0x800B0100)" in lines[0] and
+              "up to date" in lines[1] and [path for _, path in service.requests] == [feed_url.path],
+              f"a program whose own signature does not verify: logged, and it checks ({lines})")
+        service.files[feed_url.path] = feed_bytes(NEW_VERSION, setup_url, good_hash)
+        service.files[SETUP_PATH] = good
+        # The publisher's release whose certificate has expired since (it was
+        # signed without a timestamp): what it installs rests on the keys it
+        # carries, so it updates all the same. (Wine's trust check, which
+        # trusts any CA, does not look at the certificate's dates either, so
+        # here it logs nothing of its own signature.)
+        shutil.copyfile(env("VELMORA_EXPIRED_PROGRAM"), box.exe)
 
-        # The happy path: verified while the window is open, installed once it closed.
+        outcome_file = os.path.join(box.updater, "setup-result")
+
+        def outcome_text():
+            return read(outcome_file).decode(errors="replace") if os.path.exists(outcome_file) else None
+
+        def next_start_logs(name, expected):
+            """The same day's next start: one line with the last setup's
+            outcome, no request, the file gone."""
+            service.requests.clear()
+            before = len(box.log_lines())
+            status = box.run(box.exe, until=lambda: len(box.log_lines()) > before)
+            lines = box.log_lines()[before:]
+            check(status == 0, f"{name}: the next start runs and exits 0 (got {status})")
+            check(len(lines) == 1 and expected in lines[0] and "1.0.0 is running" in lines[0],
+                  f"{name}: the next start logs {expected!r} ({lines})")
+            check(service.requests == [], f"{name}: the same day's next start asks nothing ({service.requests})")
+            check(outcome_text() is None, f"{name}: the outcome is logged once")
+
+        def wait_for(condition, seconds=TIMEOUT):
+            deadline = time.monotonic() + seconds
+            while time.monotonic() < deadline and not condition():
+                time.sleep(0.5)
+            return condition()
+
+        # The update's setup run as the program's updater runs it while the
+        # program is (again) running, as when the user starts it while the
+        # setup waits: it gives up after its 30 s with 3, or is ended from
+        # outside while it waits. Either way the installed program still
+        # starts, and its next start logs the outcome once.
+        update_setup = os.path.join(work, "update-setup.exe")
+        shutil.copyfile(env("VELMORA_UPDATE_SETUP"), update_setup)
+        for name, killed, expected in (("setup ended from outside", True, "was cut short"),
+                                       ("a start while the setup waits", False, "ended with 3")):
+            def setup_while_running():
+                command = ["wine", windows_path(update_setup), "/S", "/UPDATE"]
+                setup = subprocess.Popen(command, env=prefix.env, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL)
+                if killed:
+                    wait_for(lambda: outcome_text() == NEW_VERSION, 60)
+                    time.sleep(2)
+                    prefix.wine("taskkill", "/f", "/im", "update-setup.exe")
+                setup.wait(TIMEOUT)
+                return True
+
+            status = box.run(box.exe, until=setup_while_running)
+            check(status == 0, f"{name}: the program exits 0 (got {status})")
+            wanted = NEW_VERSION if killed else f"{NEW_VERSION} 3"
+            check(outcome_text() == wanted, f"{name}: the setup left {wanted!r} ({outcome_text()!r})")
+            check(read(box.exe) == read(env("VELMORA_EXPIRED_PROGRAM")), f"{name}: the installed program is unchanged")
+            next_start_logs(name, f"the update to {NEW_VERSION} {expected}")
+
+        # The happy path, a later day: verified while the window is open,
+        # installed once it closed.
+        if os.path.exists(box.last_check):
+            os.remove(box.last_check)
         # The user had removed the desktop shortcut: the update leaves it removed.
         desktop_links = os.path.join(os.path.dirname(prefix.desktop_link), "*.lnk")
         check(glob.glob(desktop_links), "the silent install made a desktop shortcut")
@@ -393,6 +606,8 @@ def main_inside():
         while time.monotonic() < deadline and not (os.path.exists(box.exe) and read(box.exe) == new_program):
             time.sleep(0.5)
         check(read(box.exe) == new_program, "happy path: the new release's program is installed")
+        check(wait_for(lambda: outcome_text() == f"{NEW_VERSION} 0"),
+              f"happy path: the setup leaves its outcome 0 for the next start ({outcome_text()!r})")
         while time.monotonic() < deadline and prefix.reg_values(
                 rf"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{APP_ID}").get("DisplayVersion") != NEW_VERSION:
             time.sleep(1)
@@ -406,6 +621,28 @@ def main_inside():
         check(os.path.exists(profile_marker) and read(profile_marker) == b"the profile's own data\n",
               "the web profile is untouched")
         check(not glob.glob(desktop_links), "happy path: the update makes no desktop shortcut the user had removed")
+
+        # The update folder moved behind a symbolic link (the release put
+        # back): refused where Windows reports the link on the folder's
+        # path, and in any case before the setup starts, since the path no
+        # longer resolves to the file that was held and checked.
+        shutil.copyfile(env("VELMORA_SIGNED_PROGRAM"), box.exe)
+        elsewhere = os.path.join(prefix.folder, "drive_c", "elsewhere")
+        shutil.move(box.updater, elsewhere)
+        os.symlink(elsewhere, box.updater)
+        for leftover in ("last-check", "setup-result"):
+            if os.path.exists(os.path.join(elsewhere, leftover)):
+                os.remove(os.path.join(elsewhere, leftover))
+        before = len(box.log_lines())
+        refused = ("refused to start the setup", "passes a link")
+        status = box.run(box.exe, until=lambda: any(word in line for line in box.log_lines()[before:]
+                                                    for word in refused + ("verified",)))
+        time.sleep(3)
+        lines = box.log_lines()[before:]
+        check(status == 0 and any(word in line for line in lines for word in refused),
+              f"update folder behind a link: refused ({lines})")
+        check(not os.path.exists(os.path.join(elsewhere, "setup-result")), "update folder behind a link: no setup ran")
+        check(read(box.exe) == signed_program, "update folder behind a link: the installed program is unchanged")
     finally:
         service.stop()
         prefix.stop()
@@ -420,6 +657,7 @@ def main():
         return 1
     for name in ("VELMORA_SIGNED_SETUP", "VELMORA_SIGNED_PROGRAM", "VELMORA_UPDATE_SETUP",
                  "VELMORA_UPDATE_SETUP_UNSIGNED", "VELMORA_UPDATE_SETUP_OTHER", "VELMORA_UPDATE_SETUP_OLDER",
+                 "VELMORA_UPDATE_SETUP_IMPOSTOR", "VELMORA_EXPIRED_PROGRAM", "VELMORA_KEYED_PROGRAM",
                  "VELMORA_NEW_PROGRAM", "VELMORA_CLOSE_WINDOW"):
         if not os.path.isfile(env(name)):
             print(f"missing {env(name)}: build the update test's inputs first")

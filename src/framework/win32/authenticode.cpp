@@ -1,5 +1,6 @@
 #include "framework/win32/authenticode.h"
 
+#include <bcrypt.h>
 #include <softpub.h>
 #include <wincrypt.h>
 #include <wintrust.h>
@@ -15,10 +16,11 @@ struct TrustFunctions {
   VELMORA_SYSTEM_FUNCTION(L"wintrust.dll", WTHelperGetProvSignerFromChain);
   VELMORA_SYSTEM_FUNCTION(L"wintrust.dll", WTHelperGetProvCertFromChain);
   VELMORA_SYSTEM_FUNCTION(L"crypt32.dll", CertGetNameStringW);
-  VELMORA_SYSTEM_FUNCTION(L"crypt32.dll", CertCompareCertificateName);
+  VELMORA_SYSTEM_FUNCTION(L"crypt32.dll", CryptEncodeObjectEx);
+  VELMORA_SYSTEM_FUNCTION(L"crypt32.dll", CryptHashCertificate2);
   bool complete() const {
     return WinVerifyTrust && WTHelperProvDataFromStateData && WTHelperGetProvSignerFromChain &&
-           WTHelperGetProvCertFromChain && CertGetNameStringW && CertCompareCertificateName;
+           WTHelperGetProvCertFromChain && CertGetNameStringW && CryptEncodeObjectEx && CryptHashCertificate2;
   }
 };
 
@@ -37,6 +39,26 @@ std::wstring CommonName(const TrustFunctions& api, PCCERT_CONTEXT certificate) {
   api.CertGetNameStringW(certificate, CERT_NAME_ATTR_TYPE, 0, oid, name.data(), size);
   name.resize(size - 1);
   return name;
+}
+
+// The digest of the certificate's public key as the certificate encodes it
+// (SubjectPublicKeyInfo, DER): the same bytes that `openssl x509 -pubkey`
+// prints, so a release's build can compute it from its signing certificate.
+std::optional<KeyDigest> PublicKeyDigest(const TrustFunctions& api, PCCERT_CONTEXT certificate) {
+  BYTE* encoded = nullptr;
+  DWORD size = 0;
+  if (!api.CryptEncodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, &certificate->pCertInfo->SubjectPublicKeyInfo,
+                               CRYPT_ENCODE_ALLOC_FLAG, nullptr, &encoded, &size)) {
+    return std::nullopt;
+  }
+  KeyDigest digest{};
+  DWORD digest_size = static_cast<DWORD>(digest.size());
+  const bool hashed = api.CryptHashCertificate2(BCRYPT_SHA256_ALGORITHM, 0, nullptr, encoded, size, digest.data(),
+                                                &digest_size) &&
+                      digest_size == digest.size();
+  LocalFree(encoded);
+  if (!hashed) return std::nullopt;
+  return digest;
 }
 
 }  // namespace
@@ -69,21 +91,12 @@ Signature CheckSignature(HANDLE file, const wchar_t* path) {
     CRYPT_PROVIDER_CERT* leaf = signer != nullptr ? api->WTHelperGetProvCertFromChain(signer, 0) : nullptr;
     if (leaf != nullptr && leaf->pCert != nullptr && leaf->pCert->pCertInfo != nullptr) {
       signature.signer_name = CommonName(*api, leaf->pCert);
-      const CERT_NAME_BLOB& subject = leaf->pCert->pCertInfo->Subject;
-      signature.signer_subject.assign(subject.pbData, subject.pbData + subject.cbData);
+      signature.signer_key = PublicKeyDigest(*api, leaf->pCert);
     }
   }
   trust.dwStateAction = WTD_STATEACTION_CLOSE;
   api->WinVerifyTrust(no_user_interface, &action, &trust);
   return signature;
-}
-
-bool SameSigner(const std::vector<BYTE>& a, const std::vector<BYTE>& b) {
-  const TrustFunctions* api = Trust();
-  if (api == nullptr || a.empty() || b.empty()) return false;
-  CERT_NAME_BLOB first{static_cast<DWORD>(a.size()), const_cast<BYTE*>(a.data())};
-  CERT_NAME_BLOB second{static_cast<DWORD>(b.size()), const_cast<BYTE*>(b.data())};
-  return api->CertCompareCertificateName(X509_ASN_ENCODING, &first, &second) != FALSE;
 }
 
 }  // namespace velmora::framework::win32

@@ -5,16 +5,21 @@
 
 #include <windows.h>
 
+#include <array>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace velmora::framework::win32 {
+
+// SHA-256 of a certificate's SubjectPublicKeyInfo, DER-encoded: the key
+// itself, whoever issued the certificate and whatever name it carries.
+using KeyDigest = std::array<BYTE, 32>;
 
 struct Signature {
   LONG trust = 0;                     // WinVerifyTrust's result (ERROR_SUCCESS: trusted)
   std::wstring signer_name;           // the signer certificate's common name
-  std::vector<BYTE> signer_subject;   // its whole subject name, DER-encoded
-  bool trusted() const { return trust == ERROR_SUCCESS && !signer_subject.empty(); }
+  std::optional<KeyDigest> signer_key;  // its public key's digest
+  bool trusted() const { return trust == ERROR_SUCCESS && signer_key.has_value(); }
 };
 
 // Runs the system's trust check (the whole certificate chain, revocation as
@@ -22,8 +27,5 @@ struct Signature {
 // signer from the leaf certificate that the check itself validated. The
 // signer is left empty unless the file is trusted.
 Signature CheckSignature(HANDLE file, const wchar_t* path);
-
-// Whether two signers' subject names are the same name.
-bool SameSigner(const std::vector<BYTE>& a, const std::vector<BYTE>& b);
 
 }  // namespace velmora::framework::win32

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "framework/win32/update/folder_links.h"
 #include "framework/win32/update/state.h"
 #include "framework/win32/update/update.h"
 
@@ -59,6 +60,14 @@ void StartVerifiedUpdate() {
     Held().reset();
   }
   if (!setup) return;
+  // What starts must be the file that was checked: its path, resolved now,
+  // still leads to the held file (no link on the way was changed since).
+  if (!update::HandleIsAtPath(setup->file, setup->path)) {
+    CloseHandle(setup->file);
+    update::Log(setup->folder, "refused to start the setup of " + setup->version +
+                                   ": its path no longer leads to the file that was checked");
+    return;
+  }
   // Out of any job the program runs in, where the job allows it, so that the
   // setup outlives the program.
   constexpr DWORD kDetached = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP;

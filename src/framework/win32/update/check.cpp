@@ -6,6 +6,7 @@
 #include <objbase.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,11 +18,17 @@
 
 #include "framework/win32/app.h"
 #include "framework/win32/authenticode.h"
+#include "framework/win32/text.h"
 #include "framework/win32/update/apply.h"
 #include "framework/win32/update/download.h"
 #include "framework/win32/update/feed.h"
+#include "framework/win32/update/feed_signature.h"
+#include "framework/win32/update/folder_links.h"
+#include "framework/win32/update/outcome.h"
+#include "framework/win32/update/publisher_keys.h"
 #include "framework/win32/update/schedule.h"
 #include "framework/win32/update/state.h"
+#include "framework/win32/update/update_keys.h"
 #include "framework/win32/update/update.h"
 #include "framework/win32/update/verify.h"
 
@@ -85,18 +92,20 @@ bool RunsFromInstallLocation(const std::wstring& own_path, const std::wstring& u
   return installed && installed == FileIdentity(own_folder);
 }
 
-// The running program's signer and version, or nothing when it is unsigned
-// (a developer's build) or Windows does not trust its signature.
-std::optional<RunningProgram> SignedRunningProgram(const std::wstring& own_path) {
+// Windows' verdict on the program's own signature: logged when it fails
+// (a certificate that expired without a timestamp, or was revoked), but the
+// program still checks. What it accepts rests on the keys it was built with,
+// which do not expire with a certificate.
+void LogOwnSignature(const std::filesystem::path& folder, const std::wstring& own_path) {
   HANDLE own = CreateFileW(own_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (own == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (own == INVALID_HANDLE_VALUE) return;
   const win32::Signature signature = win32::CheckSignature(own, own_path.c_str());
   CloseHandle(own);
-  if (!signature.trusted()) return std::nullopt;
-  const std::optional<Version> version = FileVersion(own_path.c_str());
-  if (!version) return std::nullopt;
-  return RunningProgram{signature.signer_subject, *version};
+  if (signature.trust == ERROR_SUCCESS) return;
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(signature.trust));
+  Log(folder, std::string("the program's own signature does not verify (") + code + "); it checks all the same");
 }
 
 bool SameHost(const url::Url& address, std::string_view host) {
@@ -104,20 +113,61 @@ bool SameHost(const url::Url& address, std::string_view host) {
          address.hostname() == host;
 }
 
+// The download under way, named after the SHA-256 it must end with: a
+// transfer that broke off is resumed by a later check only for the same
+// setup, and any other's partial file goes.
+std::wstring PartialFile(const CheckInput& input, const Feed& feed) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::wstring name = L"setup-";
+  for (const std::uint8_t byte : feed.sha256) {
+    name += static_cast<wchar_t>(kDigits[byte >> 4]);
+    name += static_cast<wchar_t>(kDigits[byte & 0xF]);
+  }
+  name += L".partial";
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((input.folder / L"setup-*.partial").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (name != found.cFileName) DeleteFileW((input.folder / found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  return (input.folder / name).wstring();
+}
+
 // Downloads, verifies and holds the setup; or deletes it and says why not.
 std::optional<std::string> FetchSetup(const CheckInput& input, const Feed& feed, const url::Url& address,
                                       const RunningProgram& running) {
   const std::wstring path = (input.folder / kSetupFile).wstring();
-  HANDLE writing = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring partial = PartialFile(input, feed);
+  HANDLE writing = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (writing == INVALID_HANDLE_VALUE) return "the setup could not be stored (error " + std::to_string(GetLastError()) + ")";
-  std::optional<std::string> failed = HttpsGet(address, kSetupLimit, [writing](const char* data, std::size_t size) {
-    DWORD written = 0;
-    return WriteFile(writing, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
-  });
+  LARGE_INTEGER kept{};
+  if (!GetFileSizeEx(writing, &kept)) kept.QuadPart = 0;
+  bool answered = false;
+  std::optional<std::string> failed = HttpsGet(
+      address, kSetupLimit,
+      [writing](const char* data, std::size_t size) {
+        DWORD written = 0;
+        return WriteFile(writing, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
+      },
+      static_cast<std::uint64_t>(kept.QuadPart), [writing, &answered](bool resumed) {
+        answered = true;
+        // The rest goes after what is kept; a whole body replaces it.
+        if (resumed) return SetFilePointerEx(writing, LARGE_INTEGER{}, nullptr, FILE_END) != FALSE;
+        return SetFilePointerEx(writing, LARGE_INTEGER{}, nullptr, FILE_BEGIN) && SetEndOfFile(writing);
+      });
   CloseHandle(writing);
   if (failed) {
-    DeleteFileW(path.c_str());
+    // What arrived stays for a later check's Range request, unless the
+    // server refused the request itself (a kept file it will not continue,
+    // such as one already whole): then the next check starts afresh.
+    if (!answered && failed->starts_with("answered with status")) DeleteFileW(partial.c_str());
     return "the setup's download failed: " + *failed;
+  }
+  if (!MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileW(partial.c_str());
+    return "the setup could not be stored (error " + std::to_string(GetLastError()) + ")";
   }
   // From here until it is started the file is open for reading, and no one
   // may write, rename or delete it; whatever was done to it before is in
@@ -143,17 +193,38 @@ std::optional<std::string> FetchSetup(const CheckInput& input, const Feed& feed,
 bool Check(const CheckInput& input) {
   const std::wstring own_path = OwnPath();
   if (own_path.empty()) return false;
-  // No check at all (no file, no request) for an unsigned program or a copy
-  // outside the recorded install location.
+  // No check at all (no file, no request) for a copy outside the recorded
+  // install location.
   if (!RunsFromInstallLocation(own_path, input.uninstall_key)) return false;
+  std::error_code ignored;
+  std::filesystem::create_directories(input.folder, ignored);
+  if (const std::optional<std::wstring> link = ReparsePointInPath(input.folder)) {
+    Log(input.folder, "updates are off: the update folder's path passes a link (" + win32::Utf16ToUtf8(*link) + ")");
+    return false;
+  }
+  if (PublisherKeys().empty()) {
+    Log(input.folder, "updates are off: this build carries no publisher key");
+    return false;
+  }
+  if (!HasUpdateKeys()) {
+    Log(input.folder, "updates are off: this build carries no update key");
+    return false;
+  }
+  // How the last update went, once, whatever the day: the start after an
+  // update is where its outcome is seen.
+  if (const std::optional<Version> own = FileVersion(own_path.c_str())) {
+    if (std::optional<std::string> outcome = TakeSetupOutcome(input.folder, *own)) Log(input.folder, *outcome);
+  }
   // A setup left by an earlier run (started, or cut short) goes.
   DeleteFileW((input.folder / kSetupFile).c_str());
   if (CheckedToday(input.folder)) return true;
-  const std::optional<RunningProgram> running = SignedRunningProgram(own_path);
-  if (!running) return false;
-
-  std::error_code ignored;
-  std::filesystem::create_directories(input.folder, ignored);
+  LogOwnSignature(input.folder, own_path);
+  const std::optional<Version> own_version = FileVersion(own_path.c_str());
+  if (!own_version) {
+    Log(input.folder, "updates are off: the program has no version resource");
+    return false;
+  }
+  const RunningProgram running{PublisherKeys(), *own_version};
 
   const std::optional<url::Url> feed_address = url::Parse(input.feed);
   if (!feed_address || !SameHost(*feed_address, input.start_host)) {
@@ -173,13 +244,14 @@ bool Check(const CheckInput& input) {
   }
   // The feed was read: whatever it says is judged now, once for the day.
   RecordCheck(input.folder);
-  std::variant<Feed, std::string> parsed = ParseFeed(text);
+  // Nothing in the feed is read before its signature and expiry hold.
+  std::variant<Feed, std::string> parsed = VerifySignedFeed(text, UpdateKeys());
   if (auto* reason = std::get_if<std::string>(&parsed)) {
     Log(input.folder, "refused: " + *reason);
     return true;
   }
   const Feed& feed = std::get<Feed>(parsed);
-  if (feed.version <= running->version) {
+  if (feed.version <= running.version) {
     Log(input.folder, "up to date: the feed names " + VersionText(feed.version));
     return true;
   }
@@ -188,7 +260,7 @@ bool Check(const CheckInput& input) {
     Log(input.folder, "refused: the setup's address is not https on the feed's host");
     return true;
   }
-  if (std::optional<std::string> refused = FetchSetup(input, feed, *setup_address, *running)) {
+  if (std::optional<std::string> refused = FetchSetup(input, feed, *setup_address, running)) {
     Log(input.folder, "refused " + VersionText(feed.version) + ": " + *refused);
     return true;
   }

@@ -63,9 +63,43 @@ bool RequireModernTls(const WinHttpFunctions& api, HINTERNET session) {
          SetDword(api, session, WINHTTP_OPTION_SECURE_PROTOCOLS, WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2);
 }
 
+// A numeric header's value, or nothing when it is absent or malformed.
+std::optional<std::wstring> Header(const WinHttpFunctions& api, HINTERNET request, DWORD query) {
+  wchar_t value[128];
+  DWORD size = sizeof value;
+  if (!api.WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, value, &size, WINHTTP_NO_HEADER_INDEX)) {
+    return std::nullopt;
+  }
+  return std::wstring(value, size / sizeof(wchar_t));
+}
+
+std::optional<std::uint64_t> Number(std::wstring_view text) {
+  if (text.empty() || text.size() > 19 || text.find_first_not_of(L"0123456789") != std::wstring_view::npos) {
+    return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  for (const wchar_t digit : text) value = value * 10 + static_cast<std::uint64_t>(digit - L'0');
+  return value;
+}
+
+std::optional<std::uint64_t> ContentLength(const WinHttpFunctions& api, HINTERNET request) {
+  const std::optional<std::wstring> text = Header(api, request, WINHTTP_QUERY_CONTENT_LENGTH);
+  return text ? Number(*text) : std::nullopt;
+}
+
+// The first byte of a 206's "Content-Range: bytes <first>-<last>/<size>".
+std::optional<std::uint64_t> ContentRangeStart(const WinHttpFunctions& api, HINTERNET request) {
+  const std::optional<std::wstring> text = Header(api, request, WINHTTP_QUERY_CONTENT_RANGE);
+  constexpr std::wstring_view kUnit = L"bytes ";
+  if (!text || !text->starts_with(kUnit)) return std::nullopt;
+  const std::wstring_view rest = std::wstring_view(*text).substr(kUnit.size());
+  return Number(rest.substr(0, rest.find(L'-')));
+}
+
 }  // namespace
 
-std::optional<std::string> HttpsGet(const url::Url& address, std::uint64_t limit, const BodySink& sink) {
+std::optional<std::string> HttpsGet(const url::Url& address, std::uint64_t limit, const BodySink& sink,
+                                    std::uint64_t from, const BodyStart& start) {
   if (address.scheme() != "https") return std::string("not an https address");
   static const WinHttpFunctions functions;
   if (!functions.complete()) return std::string("WinHTTP is missing");
@@ -109,7 +143,9 @@ std::optional<std::string> HttpsGet(const url::Url& address, std::uint64_t limit
     return Failure("cookies and credentials could not be turned off");
   }
 
-  if (!api.WinHttpSendRequest(request.value, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+  const std::wstring range = from > 0 ? L"Range: bytes=" + std::to_wstring(from) + L"-" : std::wstring();
+  if (!api.WinHttpSendRequest(request.value, range.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : range.c_str(),
+                              static_cast<DWORD>(range.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
       !api.WinHttpReceiveResponse(request.value, nullptr)) {
     return Failure("the request failed");
   }
@@ -119,16 +155,29 @@ std::optional<std::string> HttpsGet(const url::Url& address, std::uint64_t limit
                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size, WINHTTP_NO_HEADER_INDEX)) {
     return Failure("no status");
   }
-  if (status != 200) return "answered with status " + std::to_string(status);
+  // A 206 counts only as the rest from exactly the byte asked for.
+  const bool resumed = from > 0 && status == 206 && ContentRangeStart(api, request.value) == from;
+  if (status != 200 && !resumed) return "answered with status " + std::to_string(status);
+  if (start && !start(resumed)) return std::string("could not be stored");
+  // A connection closed early may look like the body's end: the length the
+  // server announced tells them apart.
+  const std::optional<std::uint64_t> length = ContentLength(api, request.value);
 
-  std::uint64_t received = 0;
+  std::uint64_t received = resumed ? from : 0;
+  const std::uint64_t expected = length ? received + *length : 0;
   std::vector<char> buffer(64 * 1024);
   while (true) {
     DWORD read = 0;
     if (!api.WinHttpReadData(request.value, buffer.data(), static_cast<DWORD>(buffer.size()), &read)) {
       return Failure("the transfer broke off");
     }
-    if (read == 0) return std::nullopt;
+    if (read == 0) {
+      if (length && received != expected) {
+        return "the transfer broke off after " + std::to_string(received) + " of " + std::to_string(expected) +
+               " bytes";
+      }
+      return std::nullopt;
+    }
     received += read;
     if (received > limit) return "larger than " + std::to_string(limit) + " bytes";
     if (!sink(buffer.data(), read)) return std::string("could not be stored");

@@ -2,8 +2,10 @@
 
 #include <bcrypt.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "framework/win32/authenticode.h"
 #include "framework/win32/system_library.h"
@@ -95,8 +97,8 @@ std::optional<std::string> VerifySetup(HANDLE file, const std::wstring& path, co
   const framework::win32::Signature signature = framework::win32::CheckSignature(file, path.c_str());
   if (signature.trust != ERROR_SUCCESS) return "Windows does not trust the setup's signature (" + Hex(signature.trust) + ")";
   if (!signature.trusted()) return std::string("the setup's signer certificate could not be read");
-  if (!framework::win32::SameSigner(signature.signer_subject, running.signer_subject)) {
-    return std::string("the setup is signed by another publisher");
+  if (std::ranges::find(running.publisher_keys, *signature.signer_key) == running.publisher_keys.end()) {
+    return std::string("the setup is signed by another publisher's key");
   }
 
   const std::optional<Version> version = FileVersion(path.c_str());

@@ -1,23 +1,24 @@
 // The checks a downloaded setup passes before the program may run it, in
-// order: the feed's SHA-256, Windows' Authenticode trust check, the same
-// publisher as the running program, and a signed version newer than the
-// running program's (and the one the feed named).
+// order: the feed's SHA-256, Windows' Authenticode trust check, a signer's
+// key that is one of the publisher's keys this build carries, and a signed
+// version newer than the running program's (and the one the feed named).
 #pragma once
 
 #include <windows.h>
 
 #include <optional>
+#include <span>
 #include <string>
-#include <vector>
 
+#include "framework/win32/authenticode.h"
 #include "framework/win32/update/feed.h"
 
 namespace velmora::framework::update {
 
-// The running program, as its own file says.
+// The running program: what it was built to accept, and what it is.
 struct RunningProgram {
-  std::vector<BYTE> signer_subject;  // its Authenticode signer
-  Version version;                   // its version resource's file version
+  std::span<const win32::KeyDigest> publisher_keys;  // the keys a setup may be signed with
+  Version version;                                   // its version resource's file version
 };
 
 // The fixed file version of the version resource in the file at `path`.
