@@ -623,9 +623,10 @@ def main_inside():
         check(not glob.glob(desktop_links), "happy path: the update makes no desktop shortcut the user had removed")
 
         # The update folder moved behind a symbolic link (the release put
-        # back): refused where Windows reports the link on the folder's
-        # path, and in any case before the setup starts, since the path no
-        # longer resolves to the file that was held and checked.
+        # back): refused at the check where the link on the folder's path is
+        # reported as a reparse point (Wine reports a Linux symbolic link so),
+        # and otherwise before the setup starts, since the path no longer
+        # resolves to the file that was held and checked.
         shutil.copyfile(env("VELMORA_SIGNED_PROGRAM"), box.exe)
         elsewhere = os.path.join(prefix.folder, "drive_c", "elsewhere")
         shutil.move(box.updater, elsewhere)
