@@ -255,6 +255,7 @@ TEST(LastLineInEngine, ACommittedDocumentThatMayNotStayIsLeftForAnEmptyPage) {
         .inner_size = {400, 300},
         .min_inner_size = {100, 100},
         .profile_directory = std::filesystem::path(testing::TempDir()) / "last-line-profile",
+        .state_file = {},
         .routing = {},
         .texts = {},
         .on_navigation = [&asked](const url::Url& url) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/framework.h"
+#include "framework/window_state.h"
 
 namespace velmora::framework {
 
@@ -47,6 +48,17 @@ struct WebViewWindow {
   // Popups open at the main window's sizes unless the page asks for one.
   LogicalSize inner_size;
   LogicalSize min_inner_size;
+  // Where the window's place and the page's zoom are kept between starts
+  // (empty: nowhere), and its latest normal place and maximised state in
+  // logical pixels, as window_place.cpp follows them.
+  std::filesystem::path state_file;
+  struct Place {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+  } normal_place;
+  bool maximized = false;
   // Input events of the window: each allows at most one new window.
   std::uint64_t gestures = 0;
   std::uint64_t gestures_used = 0;
@@ -198,6 +210,15 @@ void ConnectContextMenu(WebViewWindow& window);
 // link just started, which the routing then lets the engine save.
 void WatchDownloadLinks(WebViewWindow& window);
 bool TakeDownloadLink(WebViewWindow& window, const char* uri);
+
+// The window's place and the page's zoom between starts (window_place.cpp):
+// the state file read (nothing when missing, unreadable or malformed), the
+// window put back so before it is shown, and followed until it closes, when
+// the state file is replaced.
+std::optional<WindowState> ReadWindowState(const std::filesystem::path& file);
+void RestoreWindowState(WebViewWindow& window, const WindowState& state);
+void KeepWindowPlace(WebViewWindow& window);
+void KeepWindowState(WebViewWindow& window);
 
 // Reloads after a crash of the web process and after a load failed.
 void ConnectRecovery(WebViewWindow& window);

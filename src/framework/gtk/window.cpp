@@ -67,6 +67,7 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   window.texts = std::move(description.texts);
   window.inner_size = description.inner_size;
   window.min_inner_size = description.min_inner_size;
+  window.state_file = description.state_file;
 
   WebKitWebContext* context = gtk::ProfileContext(app, description.profile_directory);
   // The start page's host is looked up while the web process starts.
@@ -99,6 +100,12 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   geometry.min_height = description.min_inner_size.height;
   gtk_window_set_geometry_hints(window.window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
   if (description.centered) gtk_window_set_position(window.window, GTK_WIN_POS_CENTER);
+  if (!window.state_file.empty()) {
+    if (std::optional<WindowState> kept = gtk::ReadWindowState(window.state_file)) {
+      gtk::RestoreWindowState(window, *kept);
+    }
+    gtk::KeepWindowPlace(window);
+  }
   // The page fills the window; the notice bar lies over its foot when shown.
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(window.web_view));
