@@ -201,6 +201,53 @@ class Display:
                 process.kill()
 
 
+# --- Session bus -----------------------------------------------------------
+
+class SessionBus:
+    """A D-Bus session bus of the test's own, which starts no service on
+    demand: only what the test runs on it is there."""
+
+    def __init__(self, root):
+        config = os.path.join(root, "session-bus.conf")
+        with open(config, "w") as out:
+            out.write(f"""<busconfig>
+  <type>session</type>
+  <listen>unix:path={os.path.join(root, "session-bus")}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+""")
+        self.process = subprocess.Popen(["dbus-daemon", "--nofork", "--print-address", "--config-file", config],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+        if not self.address:
+            raise RuntimeError("dbus-daemon did not start")
+        self.env = {"DBUS_SESSION_BUS_ADDRESS": self.address}
+
+    def wait_name_gone(self, name):
+        """Waits until no one owns `name` on the bus (a program that ended
+        leaves it once the bus has seen its connection close)."""
+        def gone():
+            owned = subprocess.run(
+                ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                 "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name],
+                env=dict(os.environ, **self.env), capture_output=True, text=True).stdout
+            return "false" in owned
+        wait_until(gone, what=f"{name} released on the bus")
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
 # --- HTTPS service ---------------------------------------------------------
 
 def make_certificates(directory):

@@ -98,6 +98,10 @@ enum class InstanceClaim { Running, HandedToRunning };
 Result<InstanceClaim> ClaimInstance(App& app);
 void ReleaseInstance(App& app);
 
+// GTK's dark variant while the desktop's colour-scheme setting prefers dark,
+// followed from the start until the end (theme.cpp).
+void FollowDesktopColorScheme(App& app);
+
 // Delivers a window event to every application-wide handler.
 void ReportWindowEvent(WebViewWindow& window, const WindowEvent& event);
 
