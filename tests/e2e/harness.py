@@ -37,6 +37,9 @@ OUTPUT_DIR = os.environ.get("VELMORA_E2E_OUTPUT", tempfile.gettempdir())
 SERVICE_HOST = "velmora.test"
 SERVICE_PORT = 8443  # the port of the test build's start URL
 SIGN_IN_HOSTS = ("accounts.google.com", "consent.google.com")
+# Another site on the same service, for what the app's page embeds from
+# elsewhere.
+OTHER_HOST = "elsewhere.test"
 MAIN_TITLE = "ولمورا | Velmora"
 TIMEOUT = 30.0
 BIG_LINK_SPOT = (300, 200)  # inside addBigLink's link (common.js)
@@ -259,7 +262,7 @@ def make_certificates(directory):
             "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
     openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
             "-keyout", "server.key", "-out", "server.csr", "-subj", f"/CN={SERVICE_HOST}")
-    names = ",".join(f"DNS:{name}" for name in (SERVICE_HOST,) + SIGN_IN_HOSTS)
+    names = ",".join(f"DNS:{name}" for name in (SERVICE_HOST, OTHER_HOST) + SIGN_IN_HOSTS)
     with open(os.path.join(directory, "server.ext"), "w") as ext:
         ext.write(f"subjectAltName={names}\nextendedKeyUsage=serverAuth\n"
                   "basicConstraints=CA:FALSE\n")
@@ -563,7 +566,7 @@ class ShellTestCase(unittest.TestCase):
         self.address = f"127.{77}.{(pid >> 8) & 0xff}.{max(pid & 0xff, 1)}"
         self.hosts_file = os.path.join(self.root, "hosts")
         with open(self.hosts_file, "w") as hosts:
-            hosts.write(f"127.0.0.1 localhost\n::1 localhost\n{self.address} {SERVICE_HOST}\n"
+            hosts.write(f"127.0.0.1 localhost\n::1 localhost\n{self.address} {SERVICE_HOST} {OTHER_HOST}\n"
                         f"{self.address} {' '.join(SIGN_IN_HOSTS)}\n")
         self.display = Display()
         self.addCleanup(self.display.stop)

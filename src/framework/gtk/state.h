@@ -224,6 +224,10 @@ void RestoreWindowState(WebViewWindow& window, const WindowState& state);
 void KeepWindowPlace(WebViewWindow& window);
 void KeepWindowState(WebViewWindow& window);
 
+// Notifications of the page (notifications.cpp): allowed for the start
+// page's origin only, shown through the desktop's notification service.
+void ConnectNotifications(WebViewWindow& window, WebKitWebContext* context, const url::Url& start_url);
+
 // Reloads after a crash of the web process and after a load failed.
 void ConnectRecovery(WebViewWindow& window);
 // The window's keys and mouse buttons: reload, zoom, find, print, history.

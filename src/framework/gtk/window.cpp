@@ -77,6 +77,7 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   window.web_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
   gtk::ApplyEngineSettings(window.web_view);
   gtk::ConnectDownloads(window, context);
+  gtk::ConnectNotifications(window, context, description.start_url);
   g_object_unref(context);
   // What decides and watches the page's loads is in place before the first
   // one starts; signals reach it only from the main loop, once this returns.
