@@ -228,6 +228,12 @@ void KeepWindowState(WebViewWindow& window);
 // page's origin only, shown through the desktop's notification service.
 void ConnectNotifications(WebViewWindow& window, WebKitWebContext* context, const url::Url& start_url);
 
+// The microphone, camera and place for the start page's origin: asked in the
+// bar that `overlay` holds over the page's foot, and remembered in the
+// profile (permissions.cpp).
+void ConnectPermissions(WebViewWindow& window, GtkOverlay* overlay, const std::filesystem::path& profile_directory,
+                        const url::Url& start_url);
+
 // Reloads after a crash of the web process and after a load failed.
 void ConnectRecovery(WebViewWindow& window);
 // The window's keys and mouse buttons: reload, zoom, find, print, history.
@@ -257,6 +263,9 @@ bool ReadsRightToLeft(const WindowTexts& texts);
 void ApplyTextDirection(const WindowTexts& texts, GtkWidget* widget);
 // The widget's name for assistive technology: the shell's word for it.
 void SetAccessibleName(GtkWidget* widget, const std::string& name);
+// The first button in `widget` that a screen reader would find no name for
+// (such as GTK's own close button of an info bar).
+GtkWidget* FindUnnamedButton(GtkWidget* widget);
 // Lays `bar` over the page in the texts' direction, hidden until shown.
 void AddHiddenBar(const WindowTexts& texts, GtkOverlay* overlay, GtkWidget* bar);
 

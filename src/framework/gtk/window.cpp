@@ -112,6 +112,7 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(window.web_view));
   gtk::AttachNotice(window, GTK_OVERLAY(overlay));
   gtk::AttachFindBar(window, GTK_OVERLAY(overlay));
+  gtk::ConnectPermissions(window, GTK_OVERLAY(overlay), description.profile_directory, description.start_url);
   gtk_container_add(GTK_CONTAINER(window.window), overlay);
   gtk::TellIfProfileNotKept(window, description.profile_directory);
 
