@@ -24,6 +24,7 @@ test_packages=(
   lintian appstream desktop-file-utils
   hunspell-en-us
   at-spi2-core python3-pyatspi
+  dunst
 )
 windows_packages=(
   clang lld g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix

@@ -158,6 +158,14 @@ struct WindowTexts {
   std::string find_matches;        // {count}
   std::string find_no_matches;
   std::string find_close;
+  // The question the notice bar asks when the app's page wants a device or
+  // the user's place ({origin}: the page's origin), and its two answers.
+  std::string permission_microphone;
+  std::string permission_camera;
+  std::string permission_camera_microphone;
+  std::string permission_location;
+  std::string permission_allow;
+  std::string permission_deny;
 };
 
 struct WebViewWindowDescription {

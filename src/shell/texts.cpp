@@ -42,6 +42,12 @@ const framework::WindowTexts& ShellWindowTexts() {
       .find_matches = "پیدا شد: \u2068{count}\u2069 مورد",
       .find_no_matches = "چیزی پیدا نشد",
       .find_close = "بستن",
+      .permission_microphone = "صفحهٔ \u2068{origin}\u2069 می‌خواهد از میکروفون شما استفاده کند.",
+      .permission_camera = "صفحهٔ \u2068{origin}\u2069 می‌خواهد از دوربین شما استفاده کند.",
+      .permission_camera_microphone = "صفحهٔ \u2068{origin}\u2069 می‌خواهد از دوربین و میکروفون شما استفاده کند.",
+      .permission_location = "صفحهٔ \u2068{origin}\u2069 می‌خواهد مکان شما را بداند.",
+      .permission_allow = "اجازه بده",
+      .permission_deny = "اجازه نده",
   };
   return texts;
 }

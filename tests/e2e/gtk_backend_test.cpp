@@ -189,7 +189,7 @@ TEST(BuildAndRunInEngine, ASetupErrorEndsTheRunWithNoWindowLeft) {
                                          .inner_size = {400, 300},
                                          .min_inner_size = {100, 100},
                                          .profile_directory = std::filesystem::path(testing::TempDir()) / "setup-error-profile",
-        .state_file = {},
+                                         .state_file = {},
                                          .routing = {},
                                          .texts = {},
                                          .on_navigation = {},

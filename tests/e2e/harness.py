@@ -37,6 +37,9 @@ OUTPUT_DIR = os.environ.get("VELMORA_E2E_OUTPUT", tempfile.gettempdir())
 SERVICE_HOST = "velmora.test"
 SERVICE_PORT = 8443  # the port of the test build's start URL
 SIGN_IN_HOSTS = ("accounts.google.com", "consent.google.com")
+# Another site on the same service, for what the app's page embeds from
+# elsewhere.
+OTHER_HOST = "elsewhere.test"
 MAIN_TITLE = "ولمورا | Velmora"
 TIMEOUT = 30.0
 BIG_LINK_SPOT = (300, 200)  # inside addBigLink's link (common.js)
@@ -201,6 +204,53 @@ class Display:
                 process.kill()
 
 
+# --- Session bus -----------------------------------------------------------
+
+class SessionBus:
+    """A D-Bus session bus of the test's own, which starts no service on
+    demand: only what the test runs on it is there."""
+
+    def __init__(self, root):
+        config = os.path.join(root, "session-bus.conf")
+        with open(config, "w") as out:
+            out.write(f"""<busconfig>
+  <type>session</type>
+  <listen>unix:path={os.path.join(root, "session-bus")}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+""")
+        self.process = subprocess.Popen(["dbus-daemon", "--nofork", "--print-address", "--config-file", config],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+        if not self.address:
+            raise RuntimeError("dbus-daemon did not start")
+        self.env = {"DBUS_SESSION_BUS_ADDRESS": self.address}
+
+    def wait_name_gone(self, name):
+        """Waits until no one owns `name` on the bus (a program that ended
+        leaves it once the bus has seen its connection close)."""
+        def gone():
+            owned = subprocess.run(
+                ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                 "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name],
+                env=dict(os.environ, **self.env), capture_output=True, text=True).stdout
+            return "false" in owned
+        wait_until(gone, what=f"{name} released on the bus")
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
 # --- HTTPS service ---------------------------------------------------------
 
 def make_certificates(directory):
@@ -212,7 +262,7 @@ def make_certificates(directory):
             "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
     openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
             "-keyout", "server.key", "-out", "server.csr", "-subj", f"/CN={SERVICE_HOST}")
-    names = ",".join(f"DNS:{name}" for name in (SERVICE_HOST,) + SIGN_IN_HOSTS)
+    names = ",".join(f"DNS:{name}" for name in (SERVICE_HOST, OTHER_HOST) + SIGN_IN_HOSTS)
     with open(os.path.join(directory, "server.ext"), "w") as ext:
         ext.write(f"subjectAltName={names}\nextendedKeyUsage=serverAuth\n"
                   "basicConstraints=CA:FALSE\n")
@@ -516,7 +566,7 @@ class ShellTestCase(unittest.TestCase):
         self.address = f"127.{77}.{(pid >> 8) & 0xff}.{max(pid & 0xff, 1)}"
         self.hosts_file = os.path.join(self.root, "hosts")
         with open(self.hosts_file, "w") as hosts:
-            hosts.write(f"127.0.0.1 localhost\n::1 localhost\n{self.address} {SERVICE_HOST}\n"
+            hosts.write(f"127.0.0.1 localhost\n::1 localhost\n{self.address} {SERVICE_HOST} {OTHER_HOST}\n"
                         f"{self.address} {' '.join(SIGN_IN_HOSTS)}\n")
         self.display = Display()
         self.addCleanup(self.display.stop)

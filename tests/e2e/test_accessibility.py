@@ -27,6 +27,8 @@ OPEN_FOLDER = "باز کردن پوشه"
 FIND_FIELD = "جستجو در صفحه"
 FIND_BUTTONS = ("قبلی", "بعدی", "بستن")
 NOT_KEPT = "پوشهٔ داده‌های ولمورا نوشتنی نیست"
+ALLOW, DENY = "اجازه بده", "اجازه نده"
+LOCATION_QUESTION = "صفحهٔ \u2068https://velmora.test:8443\u2069 می‌خواهد مکان شما را بداند."
 
 
 class AccessibilityBus:
@@ -396,6 +398,67 @@ class AssistiveActivation(ScreenReaderTestCase):
         wait_until(lambda: self.display.window_name(popup[0]) == "Second page", what="the new window's page")
         self.assertEqual(len(self.handed_over()), 3, self.handed_over())
         self.assertEqual(shell.stderr_text(), "")
+
+
+class Permissions(ScreenReaderTestCase):
+    """The app's page asks for the user's place: the notice bar asks the
+    user in the shell's words, once; the answer holds for later starts."""
+
+    ASK = """
+    navigator.geolocation.getCurrentPosition(
+      () => report("position", { code: 0 }),
+      (error) => report("position", { code: error.code }),
+      { timeout: 5000 });
+    """
+    DENIED = 1  # PERMISSION_DENIED; an allowed request without a location source fails otherwise
+
+    def shown_buttons(self, frame):
+        try:
+            return {b.name: b for b in self.find(frame, self.pyatspi.ROLE_PUSH_BUTTON)
+                    if b.getState().contains(self.pyatspi.STATE_SHOWING) and b.name in (ALLOW, DENY)}
+        except Exception as error:  # the tree changing as it is read
+            print("reading the bar:", error, file=sys.stderr)
+            return {}
+
+    def test_the_user_is_asked_once_and_the_answer_is_kept(self):
+        kept = os.path.join(self.handler_env["XDG_DATA_HOME"], "ir.corvane.velmora", "webview-profile",
+                            "permissions")
+        for answer, allowed in ((ALLOW, True), (DENY, False)):
+            with self.subTest(answer=answer):
+                if os.path.exists(kept):
+                    os.remove(kept)
+                count = len(self.service.reports_of("position")) + 1
+                shell = self.start_read_shell(self.ASK)
+                shell.window()
+                frame = self.main_frame(shell)
+                buttons = self.pump(lambda: len(self.shown_buttons(frame)) == 2 and self.shown_buttons(frame),
+                                    "the question in the notice bar")
+                labels = [n.name for n in self.find(frame, self.pyatspi.ROLE_LABEL)
+                          if n.getState().contains(self.pyatspi.STATE_SHOWING)]
+                self.assertIn(LOCATION_QUESTION, labels)
+                alerts = [a for a in self.find(frame, self.pyatspi.ROLE_ALERT)
+                          if a.getState().contains(self.pyatspi.STATE_SHOWING)]
+                self.assertEqual([(a.name, a.description) for a in alerts], [(NOTICE_NAME, LOCATION_QUESTION)])
+                self.assertEqual(len(self.service.reports_of("position")), count - 1)
+                extents = buttons[answer].queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+                self.display.x("xdotool", "mousemove", str(extents.x + extents.width // 2),
+                               str(extents.y + extents.height // 2), "click", "1")
+                code = self.service.wait_report("position", count)["data"]["code"]
+                self.assertEqual(code != self.DENIED, allowed, code)
+                shell.stop()
+                with open(kept) as answers:
+                    self.assertEqual(answers.read(),
+                                     f"https://velmora.test:8443 location {'allow' if allowed else 'deny'}\n")
+
+                # The next start: answered as before, without a question.
+                shell = self.start_read_shell(self.ASK)
+                shell.window()
+                frame = self.main_frame(shell)
+                code = self.service.wait_report("position", count + 1)["data"]["code"]
+                self.assertEqual(code != self.DENIED, allowed, code)
+                self.assertEqual(self.shown_buttons(frame), {})
+                self.assertEqual(shell.stderr_text(), "")
+                shell.stop()
 
 
 def debian_python():

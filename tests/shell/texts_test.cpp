@@ -47,6 +47,12 @@ constexpr std::pair<std::string WindowTexts::*, const char*> kFields[] = {
     {&WindowTexts::find_matches, "find_matches"},
     {&WindowTexts::find_no_matches, "find_no_matches"},
     {&WindowTexts::find_close, "find_close"},
+    {&WindowTexts::permission_microphone, "permission_microphone"},
+    {&WindowTexts::permission_camera, "permission_camera"},
+    {&WindowTexts::permission_camera_microphone, "permission_camera_microphone"},
+    {&WindowTexts::permission_location, "permission_location"},
+    {&WindowTexts::permission_allow, "permission_allow"},
+    {&WindowTexts::permission_deny, "permission_deny"},
 };
 static_assert(sizeof(WindowTexts) == std::size(kFields) * sizeof(std::string),
               "a field of WindowTexts is missing from kFields");
@@ -67,6 +73,10 @@ constexpr std::pair<std::string WindowTexts::*, const char*> kTextsWithValue[] =
     {&WindowTexts::download_failed, "{name}"},
     {&WindowTexts::data_not_kept, "{folder}"},
     {&WindowTexts::find_matches, "{count}"},
+    {&WindowTexts::permission_microphone, "{origin}"},
+    {&WindowTexts::permission_camera, "{origin}"},
+    {&WindowTexts::permission_camera_microphone, "{origin}"},
+    {&WindowTexts::permission_location, "{origin}"},
 };
 
 constexpr std::string_view kIsolateStart = "\u2068";  // FIRST STRONG ISOLATE

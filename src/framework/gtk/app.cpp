@@ -56,6 +56,7 @@ RunEnd BuildAndRun(AppBuilder builder, AppContext context) {
     return Closed{};
   }
 
+  gtk::FollowDesktopColorScheme(app);
   std::pair<App*, SetupStep> setup{&app, std::move(builder.setup)};
   g_idle_add(RunSetupStep, &setup);
   gtk_main();

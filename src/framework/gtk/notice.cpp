@@ -51,6 +51,8 @@ void OnResponse(GtkInfoBar* bar, gint response, gpointer) {
   Hide(GTK_WIDGET(bar));
 }
 
+}  // namespace
+
 // The first button in `widget` that a screen reader would find no name for.
 GtkWidget* FindUnnamedButton(GtkWidget* widget) {
   if (GTK_IS_BUTTON(widget)) {
@@ -68,8 +70,6 @@ GtkWidget* FindUnnamedButton(GtkWidget* widget) {
       &found);
   return found;
 }
-
-}  // namespace
 
 void AttachNotice(WebViewWindow& window, GtkOverlay* overlay) {
   GtkWidget* bar = gtk_info_bar_new();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/framework.h"
+#include "framework/window_state.h"
 
 namespace velmora::framework {
 
@@ -47,6 +48,17 @@ struct WebViewWindow {
   // Popups open at the main window's sizes unless the page asks for one.
   LogicalSize inner_size;
   LogicalSize min_inner_size;
+  // Where the window's place and the page's zoom are kept between starts
+  // (empty: nowhere), and its latest normal place and maximised state in
+  // logical pixels, as window_place.cpp follows them.
+  std::filesystem::path state_file;
+  struct Place {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+  } normal_place;
+  bool maximized = false;
   // Input events of the window: each allows at most one new window.
   std::uint64_t gestures = 0;
   std::uint64_t gestures_used = 0;
@@ -85,6 +97,10 @@ namespace gtk {
 enum class InstanceClaim { Running, HandedToRunning };
 Result<InstanceClaim> ClaimInstance(App& app);
 void ReleaseInstance(App& app);
+
+// GTK's dark variant while the desktop's colour-scheme setting prefers dark,
+// followed from the start until the end (theme.cpp).
+void FollowDesktopColorScheme(App& app);
 
 // Delivers a window event to every application-wide handler.
 void ReportWindowEvent(WebViewWindow& window, const WindowEvent& event);
@@ -199,6 +215,25 @@ void ConnectContextMenu(WebViewWindow& window);
 void WatchDownloadLinks(WebViewWindow& window);
 bool TakeDownloadLink(WebViewWindow& window, const char* uri);
 
+// The window's place and the page's zoom between starts (window_place.cpp):
+// the state file read (nothing when missing, unreadable or malformed), the
+// window put back so before it is shown, and followed until it closes, when
+// the state file is replaced.
+std::optional<WindowState> ReadWindowState(const std::filesystem::path& file);
+void RestoreWindowState(WebViewWindow& window, const WindowState& state);
+void KeepWindowPlace(WebViewWindow& window);
+void KeepWindowState(WebViewWindow& window);
+
+// Notifications of the page (notifications.cpp): allowed for the start
+// page's origin only, shown through the desktop's notification service.
+void ConnectNotifications(WebViewWindow& window, WebKitWebContext* context, const url::Url& start_url);
+
+// The microphone, camera and place for the start page's origin: asked in the
+// bar that `overlay` holds over the page's foot, and remembered in the
+// profile (permissions.cpp).
+void ConnectPermissions(WebViewWindow& window, GtkOverlay* overlay, const std::filesystem::path& profile_directory,
+                        const url::Url& start_url);
+
 // Reloads after a crash of the web process and after a load failed.
 void ConnectRecovery(WebViewWindow& window);
 // The window's keys and mouse buttons: reload, zoom, find, print, history.
@@ -228,6 +263,9 @@ bool ReadsRightToLeft(const WindowTexts& texts);
 void ApplyTextDirection(const WindowTexts& texts, GtkWidget* widget);
 // The widget's name for assistive technology: the shell's word for it.
 void SetAccessibleName(GtkWidget* widget, const std::string& name);
+// The first button in `widget` that a screen reader would find no name for
+// (such as GTK's own close button of an info bar).
+GtkWidget* FindUnnamedButton(GtkWidget* widget);
 // Lays `bar` over the page in the texts' direction, hidden until shown.
 void AddHiddenBar(const WindowTexts& texts, GtkOverlay* overlay, GtkWidget* bar);
 

@@ -67,6 +67,7 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   window.texts = std::move(description.texts);
   window.inner_size = description.inner_size;
   window.min_inner_size = description.min_inner_size;
+  window.state_file = description.state_file;
 
   WebKitWebContext* context = gtk::ProfileContext(app, description.profile_directory);
   // The start page's host is looked up while the web process starts.
@@ -76,6 +77,7 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   window.web_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
   gtk::ApplyEngineSettings(window.web_view);
   gtk::ConnectDownloads(window, context);
+  gtk::ConnectNotifications(window, context, description.start_url);
   g_object_unref(context);
   // What decides and watches the page's loads is in place before the first
   // one starts; signals reach it only from the main loop, once this returns.
@@ -99,11 +101,18 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   geometry.min_height = description.min_inner_size.height;
   gtk_window_set_geometry_hints(window.window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
   if (description.centered) gtk_window_set_position(window.window, GTK_WIN_POS_CENTER);
+  if (!window.state_file.empty()) {
+    if (std::optional<WindowState> kept = gtk::ReadWindowState(window.state_file)) {
+      gtk::RestoreWindowState(window, *kept);
+    }
+    gtk::KeepWindowPlace(window);
+  }
   // The page fills the window; the notice bar lies over its foot when shown.
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(window.web_view));
   gtk::AttachNotice(window, GTK_OVERLAY(overlay));
   gtk::AttachFindBar(window, GTK_OVERLAY(overlay));
+  gtk::ConnectPermissions(window, GTK_OVERLAY(overlay), description.profile_directory, description.start_url);
   gtk_container_add(GTK_CONTAINER(window.window), overlay);
   gtk::TellIfProfileNotKept(window, description.profile_directory);
 
