@@ -15,6 +15,10 @@ void ApplyEngineSettings(WebKitWebView* web_view) {
   // without a GPU is a software rasteriser in every process).
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // The page may ask for the microphone and the camera (getUserMedia), as
+  // in WebView2: permissions.cpp asks the user when the app's own origin
+  // asks, and refuses every other origin and any share of the screen.
+  webkit_settings_set_enable_media_stream(settings, TRUE);
   // The cache model stays WebKit's default: the single-document model makes
   // the start to the page's load some 60 ms slower and saves no memory.
 }
