@@ -24,9 +24,9 @@ add_custom_command(
   VERBATIM)
 add_custom_target(velmora_setup_pictures DEPENDS ${VELMORA_SETUP_PICTURES})
 
-# The setup's check of the downloaded bootstrapper (Windows' trust check and
-# Microsoft's name on the signer's certificate), run from the setup's
-# temporary folder.
+# The setup's check of the downloaded bootstrapper (Windows' trust check,
+# Microsoft's root at the top of the chain and Microsoft's name on the
+# signer's certificate), run from the setup's temporary folder.
 add_executable(velmora_signer_check WIN32 ${PROJECT_SOURCE_DIR}/packaging/windows/signer_check.cpp)
 set_target_properties(velmora_signer_check PROPERTIES OUTPUT_NAME signer-check
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
@@ -41,10 +41,17 @@ if(VELMORA_RELEASE_SIGNER)
 endif()
 
 # velmora_nsis_setup(TARGET name OUTPUT file PROGRAM exe LOADER dll URL url
-#                    [NOTICE file] [VERSION x.y.z] [SIGNER script] [ALL] [DEPENDS targets...])
+#                    [NOTICE file] [VERSION x.y.z] [SIGNER script] [SIGNER_CHECK target] [ALL]
+#                    [DEPENDS targets...])
 # SIGNER (a velmora_signer script) signs the setup and the uninstaller it writes.
+# SIGNER_CHECK replaces the bootstrapper's signer check (a test's, which also
+# takes its throwaway root).
 function(velmora_nsis_setup)
-  cmake_parse_arguments(arg "ALL" "TARGET;OUTPUT;PROGRAM;LOADER;NOTICE;URL;VERSION;SIGNER" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(arg "ALL" "TARGET;OUTPUT;PROGRAM;LOADER;NOTICE;URL;VERSION;SIGNER;SIGNER_CHECK" "DEPENDS"
+                        ${ARGN})
+  if(NOT arg_SIGNER_CHECK)
+    set(arg_SIGNER_CHECK velmora_signer_check)
+  endif()
   if(NOT VELMORA_MAKENSIS)
     message(STATUS "makensis not found: no target ${arg_TARGET} (install-deps.sh windows installs nsis)")
     return()
@@ -60,10 +67,10 @@ function(velmora_nsis_setup)
     -DICON=${icon}
     -DWELCOME_PICTURE=${welcome}
     -DHEADER_PICTURE=${header}
-    -DSIGNER_CHECK=$<TARGET_FILE:velmora_signer_check>
+    -DSIGNER_CHECK=$<TARGET_FILE:${arg_SIGNER_CHECK}>
     -DBOOTSTRAPPER_URL=${arg_URL}
     -DOUTFILE=${arg_OUTPUT})
-  set(inputs ${arg_PROGRAM} ${arg_LOADER} ${VELMORA_SETUP_PICTURES} $<TARGET_FILE:velmora_signer_check>)
+  set(inputs ${arg_PROGRAM} ${arg_LOADER} ${VELMORA_SETUP_PICTURES} $<TARGET_FILE:${arg_SIGNER_CHECK}>)
   if(arg_NOTICE)
     list(APPEND defines -DNOTICE=${arg_NOTICE})
     list(APPEND inputs ${arg_NOTICE})
@@ -88,7 +95,7 @@ function(velmora_nsis_setup)
     set(all ALL)
   endif()
   add_custom_target(${arg_TARGET} ${all} DEPENDS ${arg_OUTPUT})
-  add_dependencies(${arg_TARGET} velmora_icon velmora_setup_pictures velmora_signer_check ${arg_DEPENDS})
+  add_dependencies(${arg_TARGET} velmora_icon velmora_setup_pictures ${arg_SIGNER_CHECK} ${arg_DEPENDS})
 endfunction()
 
 # The setup to hand out installs the release's program and loader (and the

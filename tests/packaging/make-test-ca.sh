@@ -2,7 +2,9 @@
 # A throwaway code-signing CA for the setup tests, made in the build folder
 # (never committed): FOLDER/ca.pem, and two code-signing leaves of it:
 #   microsoft.pem + microsoft.key   subject "Microsoft Corporation" (stands in
-#                                   for the signer of Microsoft's bootstrapper)
+#                                   for the signer of Microsoft's bootstrapper);
+#                                   the file holds the CA after the leaf, so
+#                                   that its signatures carry the whole chain
 #   publisher.p12                   the publisher's key (PKCS#12, encrypted with
 #                                   the random password in FILE password)
 #   publisher-expired.p12           the same key in a certificate whose
@@ -31,6 +33,7 @@ leaf() {  # name subject
   rm -f "$1.csr"
 }
 leaf microsoft "/C=US/ST=Washington/L=Redmond/O=Microsoft Corporation/CN=Microsoft Corporation"
+cat ca.pem >> microsoft.pem
 leaf publisher "/O=Corvane/CN=Corvane"
 leaf impostor "/O=Corvane/CN=Corvane"
 # `openssl x509` cannot date a certificate in the past; `openssl ca` can.

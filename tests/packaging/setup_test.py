@@ -53,7 +53,7 @@ BOOTSTRAPPER_PATH = "/MicrosoftEdgeWebview2Setup.exe"
 EXIT_PROGRAM_RUNNING, EXIT_DOWNLOAD_FAILED, EXIT_RUNTIME_FAILED = 3, 4, 5
 MICROSOFT = "Microsoft Corporation"
 # The signer check's exit codes (packaging/windows/signer_check.cpp).
-SIGNER_OK, SIGNER_NOT_TRUSTED, SIGNER_OTHER = 0, 3, 4
+SIGNER_OK, SIGNER_NOT_TRUSTED, SIGNER_OTHER, SIGNER_NOT_MICROSOFT_ROOT = 0, 3, 4, 6
 TRUST_E_NOSIGNATURE, TRUST_E_BAD_DIGEST = "0x800B0100", "0x80096010"
 
 
@@ -354,10 +354,12 @@ def changed_after_signing(program):
     return program[:at] + b"X" + program[at + 1:]
 
 
-def signer_check(prefix, env, path):
-    """The setup's signer check run on its own: exit code, and the trust
-    check's result and signer it reports."""
-    result = prefix.wine(env["signer_check"], MICROSOFT, windows_path(path))
+def signer_check(prefix, env, path, check_program="signer_check"):
+    """The setup's signer check run on its own (the release's, or with
+    check_program="test_signer_check" the test setups', which also takes the
+    test CA as Microsoft's root): exit code, and the trust check's result,
+    signer and root it reports."""
+    result = prefix.wine(env[check_program], MICROSOFT, windows_path(path))
     return result.returncode, result.stdout.strip()
 
 
@@ -408,13 +410,24 @@ def scenario_refused(prefix, work, env):
             server.stop()
         nothing_installed(prefix, "after the interactive refusals")
 
-    accepted = [("the test CA's Microsoft Corporation", env["microsoft_bootstrapper"])]
+    # Microsoft's name from any other CA is not Microsoft: the release's check
+    # wants one of Microsoft's own roots at the top of the chain.
+    status, said = signer_check(prefix, env, env["microsoft_bootstrapper"])
+    check(status == SIGNER_NOT_MICROSOFT_ROOT and "0x00000000" in said and f'"{MICROSOFT}"' in said,
+          f"signer check refuses a file signed by the test CA as {MICROSOFT}: exit {status} ({said})")
+
+    status, said = signer_check(prefix, env, env["microsoft_bootstrapper"], "test_signer_check")
+    check(status == SIGNER_OK and "0x00000000" in said and f'"{MICROSOFT}"' in said,
+          f"the test setups' signer check accepts the test CA's {MICROSOFT}: exit {status} ({said})")
+    # Microsoft's own file: Wine's trust check and the signer's name pass.
+    # Its root policy cannot: Wine's crypt32 knows three of Microsoft's older
+    # root keys and its store holds the host's CA bundle, which lacks
+    # Microsoft's code-signing roots (Windows' part, not shown here).
     if read(env["loader"])[:2] == b"MZ":
-        accepted.append(("Microsoft's own WebView2Loader.dll", env["loader"]))
-    for what, path in accepted:
-        status, said = signer_check(prefix, env, path)
-        check(status == SIGNER_OK and "0x00000000" in said and f'"{MICROSOFT}"' in said,
-              f"signer check accepts {what}: exit {status} ({said})")
+        status, said = signer_check(prefix, env, env["loader"])
+        check(status in (SIGNER_OK, SIGNER_NOT_MICROSOFT_ROOT) and "0x00000000" in said
+              and f'"{MICROSOFT}"' in said,
+              f"Microsoft's own WebView2Loader.dll passes the trust check and the name: exit {status} ({said})")
 
 
 def refusal_message(prefix, setup, language, title, shot):
@@ -698,13 +711,14 @@ def main():
         "microsoft_bootstrapper": os.environ["VELMORA_MICROSOFT_BOOTSTRAPPER"],
         "publisher_bootstrapper": os.environ["VELMORA_PUBLISHER_BOOTSTRAPPER"],
         "signer_check": os.environ["VELMORA_SIGNER_CHECK"],
+        "test_signer_check": os.environ["VELMORA_TEST_SIGNER_CHECK"],
         "test_ca": os.environ["VELMORA_TEST_CA"],
         "signed_setup": os.environ["VELMORA_SIGNED_SETUP"],
         "signed_program": os.environ["VELMORA_SIGNED_PROGRAM"],
         "output": os.environ["VELMORA_TEST_OUTPUT"],
     }
     for key in ("setup", "old_setup", "program", "loader", "bootstrapper", "microsoft_bootstrapper",
-                "publisher_bootstrapper", "signer_check", "test_ca", "signed_setup", "signed_program"):
+                "publisher_bootstrapper", "signer_check", "test_signer_check", "test_ca", "signed_setup", "signed_program"):
         if not os.path.isfile(env[key]):
             print(f"missing {env[key]}: build the setup targets first")
             return 1

@@ -18,9 +18,11 @@ struct TrustFunctions {
   VELMORA_SYSTEM_FUNCTION(L"crypt32.dll", CertGetNameStringW);
   VELMORA_SYSTEM_FUNCTION(L"crypt32.dll", CryptEncodeObjectEx);
   VELMORA_SYSTEM_FUNCTION(L"crypt32.dll", CryptHashCertificate2);
+  VELMORA_SYSTEM_FUNCTION(L"crypt32.dll", CertVerifyCertificateChainPolicy);
   bool complete() const {
     return WinVerifyTrust && WTHelperProvDataFromStateData && WTHelperGetProvSignerFromChain &&
-           WTHelperGetProvCertFromChain && CertGetNameStringW && CryptEncodeObjectEx && CryptHashCertificate2;
+           WTHelperGetProvCertFromChain && CertGetNameStringW && CryptEncodeObjectEx && CryptHashCertificate2 &&
+           CertVerifyCertificateChainPolicy;
   }
 };
 
@@ -61,6 +63,25 @@ std::optional<KeyDigest> PublicKeyDigest(const TrustFunctions& api, PCCERT_CONTE
   return digest;
 }
 
+// Whether the chain the trust check built ends in a root that Windows knows
+// as Microsoft's own (its product roots, not the test or application roots).
+bool EndsInMicrosoftRoot(const TrustFunctions& api, PCCERT_CHAIN_CONTEXT chain) {
+  CERT_CHAIN_POLICY_PARA para{};
+  para.cbSize = sizeof(para);
+  CERT_CHAIN_POLICY_STATUS status{};
+  status.cbSize = sizeof(status);
+  return api.CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_MICROSOFT_ROOT, chain, &para, &status) &&
+         status.dwError == ERROR_SUCCESS;
+}
+
+// The certificate at the top of the chain's first simple chain.
+PCCERT_CONTEXT ChainTop(PCCERT_CHAIN_CONTEXT chain) {
+  if (chain == nullptr || chain->cChain == 0 || chain->rgpChain[0] == nullptr) return nullptr;
+  const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
+  if (simple->cElement == 0 || simple->rgpElement[simple->cElement - 1] == nullptr) return nullptr;
+  return simple->rgpElement[simple->cElement - 1]->pCertContext;
+}
+
 }  // namespace
 
 Signature CheckSignature(HANDLE file, const wchar_t* path) {
@@ -92,6 +113,11 @@ Signature CheckSignature(HANDLE file, const wchar_t* path) {
     if (leaf != nullptr && leaf->pCert != nullptr && leaf->pCert->pCertInfo != nullptr) {
       signature.signer_name = CommonName(*api, leaf->pCert);
       signature.signer_key = PublicKeyDigest(*api, leaf->pCert);
+      PCCERT_CONTEXT top = ChainTop(signer->pChainContext);
+      if (top != nullptr && top->pCertInfo != nullptr) {
+        signature.root_key = PublicKeyDigest(*api, top);
+        signature.microsoft_root = EndsInMicrosoftRoot(*api, signer->pChainContext);
+      }
     }
   }
   trust.dwStateAction = WTD_STATEACTION_CLOSE;

@@ -19,6 +19,8 @@ struct Signature {
   LONG trust = 0;                     // WinVerifyTrust's result (ERROR_SUCCESS: trusted)
   std::wstring signer_name;           // the signer certificate's common name
   std::optional<KeyDigest> signer_key;  // its public key's digest
+  std::optional<KeyDigest> root_key;    // the digest of the key at the top of the validated chain
+  bool microsoft_root = false;        // the chain ends in one of Microsoft's own product roots
   bool trusted() const { return trust == ERROR_SUCCESS && signer_key.has_value(); }
 };
 
