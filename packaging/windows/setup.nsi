@@ -355,9 +355,18 @@ Section "!$(ProductName)" SectionProgram
   ; Each file is written beside the one it replaces and then moved over it
   ; in one step, so that a setup ended at any moment leaves a program that
   ; starts: the one before, or the new one.
+  ; A file that could not be written (and was skipped) fails the setup before
+  ; anything is moved: a .new left by an earlier setup that was cut short
+  ; must never be moved into place beside this one's files.
   SetOutPath "$INSTDIR"
+  ClearErrors
   File "/oname=WebView2Loader.dll.new" "${LOADER}"
   File "/oname=${PROGRAM_FILE}.new" "${PROGRAM}"
+  ${If} ${Errors}
+    Delete "$INSTDIR\WebView2Loader.dll.new"
+    Delete "$INSTDIR\${PROGRAM_FILE}.new"
+    Abort
+  ${EndIf}
   Push "WebView2Loader.dll"
   Call MoveNewFileIntoPlace
   Push "${PROGRAM_FILE}"

@@ -22,9 +22,11 @@ reason); the happy path last:
   outcome rows      the setup's exit code reaches the next start's log:
                     the update's setup run while the program runs, ended
                     from outside while it waits ("cut short") or giving
-                    up after 30 s with 3; the installed program still
-                    starts, the next start says so once, and a later
-                    day's check installs the update
+                    up after 30 s with 3, or stopped in the middle of
+                    copying (a file it cannot write: nothing is moved into
+                    place); the installed program still starts, the next
+                    start says so once, and a later day's check installs
+                    the update
   happy path        a newer setup signed with the publisher's key is
                     installed once the window has closed, by a program whose
                     own certificate has expired; the next start is the new
@@ -571,6 +573,33 @@ def main_inside():
             check(outcome_text() == wanted, f"{name}: the setup left {wanted!r} ({outcome_text()!r})")
             check(read(box.exe) == read(env("VELMORA_EXPIRED_PROGRAM")), f"{name}: the installed program is unchanged")
             next_start_logs(name, f"the update to {NEW_VERSION} {expected}")
+
+        # The setup stopped in the middle of copying: the loader's new copy is
+        # written, the program's cannot be (another program holds its .new
+        # file). Nothing is moved into place, not even the loader (the same
+        # file, inode and all), the .new files go, the installed program
+        # starts and its next start logs the outcome. A setup killed at that
+        # moment leaves the same files (and "cut short", as above).
+        loader = os.path.join(box.install_dir, "WebView2Loader.dll")
+        loader_inode = os.stat(loader).st_ino
+        held_file = box.exe + ".new"
+        holder = subprocess.Popen(["wine", env("VELMORA_HOLD_FILE")], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL,
+                                  env=dict(prefix.env, VELMORA_TEST_HELD_FILE=prefix.windows(held_file)))
+        try:
+            check(wait_for(lambda: os.path.exists(held_file), 60), "mid-copy: the program's .new file is held")
+            setup = prefix.wine(windows_path(update_setup), "/S", "/UPDATE")
+        finally:
+            prefix.wine("taskkill", "/f", "/im", os.path.basename(env("VELMORA_HOLD_FILE")))
+            holder.wait(TIMEOUT)
+        name = "a file the setup cannot write in the middle of copying"
+        check(setup.returncode == 2, f"{name}: the setup ends with 2 (got {setup.returncode})")
+        check(read(box.exe) == read(env("VELMORA_EXPIRED_PROGRAM")) and os.stat(loader).st_ino == loader_inode,
+              f"{name}: neither the program nor the loader was replaced")
+        check(not os.path.exists(loader + ".new"), f"{name}: the loader's new copy is deleted")
+        next_start_logs(name, f"the update to {NEW_VERSION} ended with 2")
+        # The program's empty .new stays behind for the happy path below to
+        # write over.
 
         # The happy path, a later day: verified while the window is open,
         # installed once it closed.
