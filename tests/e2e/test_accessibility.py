@@ -29,6 +29,7 @@ FIND_BUTTONS = ("قبلی", "بعدی", "بستن")
 NOT_KEPT = "پوشهٔ داده‌های ولمورا نوشتنی نیست"
 ALLOW, DENY = "اجازه بده", "اجازه نده"
 LOCATION_QUESTION = "صفحهٔ \u2068https://velmora.test:8443\u2069 می‌خواهد مکان شما را بداند."
+MICROPHONE_QUESTION = "صفحهٔ \u2068https://velmora.test:8443\u2069 می‌خواهد از میکروفون شما استفاده کند."
 
 
 class AccessibilityBus:
@@ -456,6 +457,68 @@ class Permissions(ScreenReaderTestCase):
                 frame = self.main_frame(shell)
                 code = self.service.wait_report("position", count + 1)["data"]["code"]
                 self.assertEqual(code != self.DENIED, allowed, code)
+                self.assertEqual(self.shown_buttons(frame), {})
+                self.assertEqual(shell.stderr_text(), "")
+                shell.stop()
+
+    # The microphone, over WebKit's synthetic capture devices: a frame of
+    # another origin (one the page has not delegated the microphone to with
+    # allow="microphone") is refused without a question, then the app's own
+    # page is asked about; the answer settles getUserMedia and holds for
+    # later starts.
+    MICROPHONE = """
+    (async () => {
+      const frame = document.createElement("iframe");
+      frame.src = "https://%s:%d/media-frame.html";
+      document.body.appendChild(frame);
+      await gate("app-asks");
+      navigator.mediaDevices.getUserMedia({ audio: true }).then(
+        (stream) => { stream.getTracks().forEach((track) => track.stop()); report("media", { result: "granted" }); },
+        (error) => report("media", { result: error.name }));
+    })();
+    """ % (harness.OTHER_HOST, harness.SERVICE_PORT)
+
+    def test_the_microphone_is_asked_for_the_app_alone_and_the_answer_is_kept(self):
+        kept = os.path.join(self.handler_env["XDG_DATA_HOME"], "ir.corvane.velmora", "webview-profile",
+                            "permissions")
+        mock = {"VELMORA_MOCK_CAPTURE_DEVICES": "1"}
+        for answer, allowed in ((ALLOW, True), (DENY, False)):
+            with self.subTest(answer=answer):
+                if os.path.exists(kept):
+                    os.remove(kept)
+                with self.service.lock:
+                    self.service.gates.pop("app-asks", None)
+                count = len(self.service.reports_of("media")) + 1
+                frames = len(self.service.reports_of("frame-media")) + 1
+                shell = self.start_read_shell(self.MICROPHONE, env=mock)
+                shell.window()
+                frame = self.main_frame(shell)
+                refused = self.service.wait_report("frame-media", frames)["data"]["result"]
+                self.assertEqual(refused, "NotAllowedError")
+                self.assertEqual(self.shown_buttons(frame), {}, "no question for the other origin's frame")
+                self.service.release("app-asks")
+                buttons = self.pump(lambda: len(self.shown_buttons(frame)) == 2 and self.shown_buttons(frame),
+                                    "the question in the notice bar")
+                alerts = [a for a in self.find(frame, self.pyatspi.ROLE_ALERT)
+                          if a.getState().contains(self.pyatspi.STATE_SHOWING)]
+                self.assertEqual([(a.name, a.description) for a in alerts], [(NOTICE_NAME, MICROPHONE_QUESTION)])
+                extents = buttons[answer].queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+                self.display.x("xdotool", "mousemove", str(extents.x + extents.width // 2),
+                               str(extents.y + extents.height // 2), "click", "1")
+                result = self.service.wait_report("media", count)["data"]["result"]
+                self.assertEqual(result, "granted" if allowed else "NotAllowedError")
+                shell.stop()
+                with open(kept) as answers:
+                    self.assertEqual(answers.read(),
+                                     f"https://velmora.test:8443 microphone {'allow' if allowed else 'deny'}\n")
+
+                # The next start: answered as before, without a question.
+                shell = self.start_read_shell(self.MICROPHONE, env=mock)
+                shell.window()
+                frame = self.main_frame(shell)
+                self.service.wait_report("frame-media", frames + 1)
+                result = self.service.wait_report("media", count + 1)["data"]["result"]
+                self.assertEqual(result, "granted" if allowed else "NotAllowedError")
                 self.assertEqual(self.shown_buttons(frame), {})
                 self.assertEqual(shell.stderr_text(), "")
                 shell.stop()

@@ -1,5 +1,8 @@
 // Engine settings for a window that shows one web app rather than the web
 // at large. Everything else keeps WebKit's defaults.
+#include <cstdlib>
+#include <string_view>
+
 #include "state.h"
 
 namespace velmora::framework::gtk {
@@ -19,6 +22,12 @@ void ApplyEngineSettings(WebKitWebView* web_view) {
   // in WebView2: permissions.cpp asks the user when the app's own origin
   // asks, and refuses every other origin and any share of the screen.
   webkit_settings_set_enable_media_stream(settings, TRUE);
+  // Tests on a machine without a microphone or camera ask for WebKit's
+  // synthetic ones (VELMORA_MOCK_CAPTURE_DEVICES=1): the same questions and
+  // answers, over a tone and a test picture.
+  if (const char* mock = std::getenv("VELMORA_MOCK_CAPTURE_DEVICES"); mock != nullptr && std::string_view(mock) == "1") {
+    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  }
   // The cache model stays WebKit's default: the single-document model makes
   // the start to the page's load some 60 ms slower and saves no memory.
 }
