@@ -65,12 +65,13 @@ function(velmora_nsis_setup)
     -DPROGRAM=${arg_PROGRAM}
     -DLOADER=${arg_LOADER}
     -DICON=${icon}
+    -DTOAST_ICON=${PROJECT_SOURCE_DIR}/icons/256x256.png
     -DWELCOME_PICTURE=${welcome}
     -DHEADER_PICTURE=${header}
     -DSIGNER_CHECK=$<TARGET_FILE:${arg_SIGNER_CHECK}>
     -DBOOTSTRAPPER_URL=${arg_URL}
     -DOUTFILE=${arg_OUTPUT})
-  set(inputs ${arg_PROGRAM} ${arg_LOADER} ${VELMORA_SETUP_PICTURES} $<TARGET_FILE:${arg_SIGNER_CHECK}>)
+  set(inputs ${arg_PROGRAM} ${arg_LOADER} ${PROJECT_SOURCE_DIR}/icons/256x256.png ${VELMORA_SETUP_PICTURES} $<TARGET_FILE:${arg_SIGNER_CHECK}>)
   if(arg_NOTICE)
     list(APPEND defines -DNOTICE=${arg_NOTICE})
     list(APPEND inputs ${arg_NOTICE})

@@ -10,6 +10,7 @@
 ;   PROGRAM, LOADER   velmora-desktop.exe and WebView2Loader.dll to install
 ;   NOTICE            (optional) the loader's licence notice to install beside it
 ;   ICON              the application icon (.ico)
+;   TOAST_ICON        the picture of the app's notifications (.png)
 ;   WELCOME_PICTURE   the welcome and finish pages' side picture (164x314 BMP)
 ;   HEADER_PICTURE    the other pages' header picture (150x57 BMP)
 ;   SIGNER_CHECK      signer-check.exe, which checks the downloaded bootstrapper
@@ -38,6 +39,10 @@ RequestExecutionLevel user
 !include Sections.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_ID}"
+; The app's identity for Windows' notifications: the program shows its
+; toasts under this AppUserModelID, which Windows names and pictures from here.
+!define TOAST_IDENTITY_KEY "Software\Classes\AppUserModelId\${APP_ID}"
+!define TOAST_ICON_FILE "notification-icon.png"
 !define PROGRAM_FILE "${PACKAGE_NAME}.exe"
 ; The shortcuts carry the product's name in the setup's language; an
 ; install or uninstall removes either language's.
@@ -374,7 +379,11 @@ Section "!$(ProductName)" SectionProgram
   !ifdef NOTICE
     File "/oname=WebView2Loader-NOTICE.txt" "${NOTICE}"
   !endif
+  File "/oname=${TOAST_ICON_FILE}" "${TOAST_ICON}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  WriteRegStr HKCU "${TOAST_IDENTITY_KEY}" "DisplayName" "$(ProductName)"
+  WriteRegStr HKCU "${TOAST_IDENTITY_KEY}" "IconUri" "$INSTDIR\${TOAST_ICON_FILE}"
 
   ; This run's shortcuts replace an earlier one's, in either language.
   !insertmacro DELETE_SHORTCUTS
@@ -415,10 +424,12 @@ Section "-un.Program"
   Delete "$INSTDIR\${PROGRAM_FILE}"
   Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\WebView2Loader-NOTICE.txt"
+  Delete "$INSTDIR\${TOAST_ICON_FILE}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   !insertmacro DELETE_SHORTCUTS
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  DeleteRegKey HKCU "${TOAST_IDENTITY_KEY}"
   ; The updater's own files (its log, the day of its last check).
   RMDir /r "$LOCALAPPDATA\${APP_ID}\update"
 SectionEnd

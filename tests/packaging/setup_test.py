@@ -48,6 +48,7 @@ PRODUCT = os.environ.get("VELMORA_PRODUCT", "Velmora")
 VERSION = os.environ.get("VELMORA_VERSION", "1.0.0")
 PROGRAM = "velmora-desktop.exe"
 UNINSTALL_KEY = rf"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{APP_ID}"
+TOAST_IDENTITY_KEY = rf"HKCU\Software\Classes\AppUserModelId\{APP_ID}"
 WEBVIEW2_CLIENT = r"Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 BOOTSTRAPPER_PATH = "/MicrosoftEdgeWebview2Setup.exe"
 EXIT_PROGRAM_RUNNING, EXIT_DOWNLOAD_FAILED, EXIT_RUNTIME_FAILED = 3, 4, 5
@@ -231,6 +232,7 @@ def nothing_installed(prefix, what):
             if os.path.lexists(path)]
     check(not left, f"{what}: no file of the program, no shortcut" + (f" (left: {left})" if left else ""))
     check(not prefix.reg_values(UNINSTALL_KEY), f"{what}: no installed-apps entry")
+    check(not prefix.reg_values(TOAST_IDENTITY_KEY), f"{what}: no notification identity")
 
 
 def check_installed(prefix, program, loader, version=VERSION):
@@ -264,6 +266,13 @@ def check_installed(prefix, program, loader, version=VERSION):
     }
     for name, value in expected.items():
         check(values.get(name, "").lower() == value.lower(), f"entry {name} = {values.get(name)!r}")
+    # The identity the program's toasts are shown under: the app's name and
+    # picture, the picture installed.
+    identity = prefix.reg_values(TOAST_IDENTITY_KEY)
+    icon = os.path.join(prefix.install_dir, "notification-icon.png")
+    check(identity.get("DisplayName") == PRODUCT and identity.get("IconUri", "").lower() ==
+          prefix.windows(icon).lower() and os.path.isfile(icon) and read(icon)[:8] == b"\x89PNG\r\n\x1a\n",
+          f"the notification identity names {PRODUCT} with its picture ({identity})")
     size_kb = sum(os.path.getsize(os.path.join(prefix.install_dir, f)) for f in os.listdir(prefix.install_dir)) // 1024
     estimated = int(values.get("EstimatedSize", "0"), 16)
     check(abs(estimated - size_kb) <= 4, f"entry EstimatedSize = {estimated} KiB (files: {size_kb} KiB)")

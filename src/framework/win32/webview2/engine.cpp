@@ -92,6 +92,7 @@ HRESULT OnControllerCreated(const WeakCore& weak, HRESULT result, ICoreWebView2C
   // the engine's own zoom and its notifications denied.
   KeepZoom(*core, weak);
   DecidePermissions(*core, weak);
+  ShowNotificationsAsTheApp(*core, weak);
   FillParent(*core);
   if (std::exchange(core->focus_pending, false)) {
     controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
@@ -157,6 +158,7 @@ HRESULT StartEnvironment(const std::shared_ptr<EngineCore>& core) {
 
 void CloseWebView(EngineCore& core) {
   StopDecidingPermissions(core);
+  StopShowingNotifications(core);
   StopKeepingZoom(core);
   StopBlockingExternalLaunches(core);
   StopWatchingDownloads(core);
@@ -199,6 +201,7 @@ Result<Engine*> CreateEngine(HWND parent, const std::filesystem::path& profile_d
   core->parent = parent;
   core->profile_directory = profile_directory;
   core->start_url = Utf8ToUtf16(start_url.href());
+  if (context.config != nullptr) core->app_id = Utf8ToUtf16(context.config->app_id);
   core->assets = context.assets;
   core->routing = routing;
   core->events = std::move(events);
@@ -251,6 +254,7 @@ void RunEngineTasks(Engine& engine) {
   std::vector<std::function<void()>> tasks = std::exchange(core->tasks, {});
   for (auto& task : tasks) task();
   webview2::TakeConnectivityChange(*core);
+  webview2::TakeToastEnds(*core);
 }
 
 void DestroyEngine(Engine* engine) {

@@ -22,11 +22,13 @@
 namespace velmora::webview2 {
 
 struct NetworkWatch;
+struct NotificationBoard;
 
 struct EngineCore {
   HWND parent = nullptr;
   std::filesystem::path profile_directory;
   std::wstring start_url;
+  std::wstring app_id;  // the AppUserModelID the app's toasts are shown under
   const AssetTable* assets = nullptr;
   framework::RoutingPolicy routing;
   framework::win32::EngineEvents events;
@@ -49,6 +51,7 @@ struct EngineCore {
   EventRegistrationToken zoom_changed{};
   EventRegistrationToken zoom_navigation_starting{};
   EventRegistrationToken zoom_navigation_completed{};
+  EventRegistrationToken notification_received{};
 
   // The web view's input passes through the window's own message loop
   // (AllowHostInputProcessing), which reports the user's presses
@@ -91,6 +94,8 @@ struct EngineCore {
   ULONGLONG unresponsive_at = 0;
   // The main frame failed for want of network (network_return.cpp).
   std::shared_ptr<NetworkWatch> network;
+  // The page's notifications shown as toasts (notifications.cpp).
+  std::shared_ptr<NotificationBoard> notifications;
   // Work deferred to the window's loop, out of the engine's own callbacks.
   std::vector<std::function<void()>> tasks;
 };
@@ -176,6 +181,13 @@ bool IsProgramNavigation(EngineCore& core, UINT64 id, bool redirected);
 // permissions.cpp: notifications for the app's own origin only.
 HRESULT DecidePermissions(EngineCore& core, const WeakCore& weak);
 void StopDecidingPermissions(EngineCore& core);
+
+// notifications.cpp: the app's notifications as Windows' toasts under its
+// own name; toast ends the system reported meanwhile, acted on from the
+// window's loop.
+HRESULT ShowNotificationsAsTheApp(EngineCore& core, const WeakCore& weak);
+void StopShowingNotifications(EngineCore& core);
+void TakeToastEnds(EngineCore& core);
 
 // zoom.cpp: the user's zoom, given back after each navigation.
 HRESULT KeepZoom(EngineCore& core, const WeakCore& weak);

@@ -1,0 +1,264 @@
+#include "framework/win32/webview2/toasts.h"
+
+#include <eventtoken.h>
+#include <hstring.h>
+#include <inspectable.h>
+#include <roapi.h>
+#include <winstring.h>
+
+#include <atomic>
+#include <string_view>
+#include <type_traits>
+
+#include "framework/win32/system_library.h"
+#include "framework/win32/text.h"
+#include "framework/win32/webview2/com.h"
+
+namespace velmora::webview2 {
+namespace {
+
+// The few interfaces of Windows.UI.Notifications and Windows.Data.Xml.Dom
+// that a toast needs, as the Windows ABI lays them out (after IInspectable).
+// Members never called are declared only to keep the slots in place.
+struct IXmlDocument : IInspectable {};
+struct IXmlDocumentIO : IInspectable {
+  virtual HRESULT STDMETHODCALLTYPE LoadXml(HSTRING xml) = 0;
+  virtual HRESULT STDMETHODCALLTYPE LoadXmlWithSettings(HSTRING xml, IInspectable* settings) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SaveToFileAsync(IInspectable* file, IInspectable** operation) = 0;
+};
+struct IToastNotification;
+struct IToastDismissedEventArgs : IInspectable {
+  virtual HRESULT STDMETHODCALLTYPE get_Reason(int* reason) = 0;  // 0 the user, 1 hidden, 2 timed out
+};
+struct IToastActivatedHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(IToastNotification* sender, IInspectable* args) = 0;
+};
+struct IToastDismissedHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(IToastNotification* sender, IToastDismissedEventArgs* args) = 0;
+};
+struct IToastNotification : IInspectable {
+  virtual HRESULT STDMETHODCALLTYPE get_Content(IXmlDocument** content) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_ExpirationTime(IInspectable* time) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ExpirationTime(IInspectable** time) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_Dismissed(IToastDismissedHandler* handler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_Dismissed(EventRegistrationToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_Activated(IToastActivatedHandler* handler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_Activated(EventRegistrationToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_Failed(IUnknown* handler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_Failed(EventRegistrationToken token) = 0;
+};
+struct IToastNotifier : IInspectable {
+  virtual HRESULT STDMETHODCALLTYPE Show(IToastNotification* toast) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Hide(IToastNotification* toast) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Setting(int* setting) = 0;  // 0: enabled
+  virtual HRESULT STDMETHODCALLTYPE AddToSchedule(IInspectable* toast) = 0;
+  virtual HRESULT STDMETHODCALLTYPE RemoveFromSchedule(IInspectable* toast) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetScheduledToastNotifications(IInspectable** toasts) = 0;
+};
+struct IToastNotificationManagerStatics : IInspectable {
+  virtual HRESULT STDMETHODCALLTYPE CreateToastNotifier(IToastNotifier** notifier) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateToastNotifierWithId(HSTRING app_id, IToastNotifier** notifier) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetTemplateContent(int kind, IXmlDocument** content) = 0;
+};
+struct IToastNotificationFactory : IInspectable {
+  virtual HRESULT STDMETHODCALLTYPE CreateToastNotification(IXmlDocument* content, IToastNotification** toast) = 0;
+};
+
+constexpr GUID kIidXmlDocument = {0xf7f3a506, 0x1e87, 0x42d6, {0xbc, 0xfb, 0xb8, 0xc8, 0x09, 0xfa, 0x54, 0x94}};
+constexpr GUID kIidXmlDocumentIO = {0x6cd0e74e, 0xee65, 0x4489, {0x9e, 0xbf, 0xca, 0x43, 0xe8, 0x7b, 0xa6, 0x37}};
+constexpr GUID kIidManagerStatics = {0x50ac103f, 0xd235, 0x4598, {0xbb, 0xef, 0x98, 0xfe, 0x4d, 0x1a, 0x3a, 0xd4}};
+constexpr GUID kIidNotificationFactory = {0x04124b20, 0x82c6, 0x4229, {0xb1, 0x09, 0xfd, 0x9e, 0xd4, 0x66, 0x2b, 0x53}};
+// TypedEventHandler<ToastNotification, IInspectable> and
+// TypedEventHandler<ToastNotification, ToastDismissedEventArgs>.
+constexpr GUID kIidActivatedHandler = {0xab54de2d, 0x97d9, 0x5528, {0xb6, 0xad, 0x10, 0x5a, 0xfe, 0x15, 0x65, 0x30}};
+constexpr GUID kIidDismissedHandler = {0x61c2402f, 0x0ed0, 0x5a18, {0xab, 0x69, 0x59, 0xf4, 0xaa, 0x99, 0xa3, 0x68}};
+// IAgileObject: the handlers may be called on any thread, as toasts' are.
+constexpr GUID kIidAgileObject = {0x94ea2b94, 0xe9cc, 0x49e0, {0xc0, 0xff, 0xee, 0x64, 0xca, 0x8f, 0x5b, 0x90}};
+
+struct WinRtFunctions {
+  VELMORA_SYSTEM_FUNCTION(L"combase.dll", RoGetActivationFactory);
+  VELMORA_SYSTEM_FUNCTION(L"combase.dll", RoActivateInstance);
+  VELMORA_SYSTEM_FUNCTION(L"combase.dll", WindowsCreateString);
+  VELMORA_SYSTEM_FUNCTION(L"combase.dll", WindowsDeleteString);
+  bool complete() const {
+    return RoGetActivationFactory && RoActivateInstance && WindowsCreateString && WindowsDeleteString;
+  }
+};
+
+// An HSTRING of its own, deleted with it.
+class RtString {
+ public:
+  RtString(const WinRtFunctions& api, std::wstring_view text) : api_(api) {
+    if (FAILED(api.WindowsCreateString(text.data(), static_cast<UINT32>(text.size()), &value_))) value_ = nullptr;
+  }
+  ~RtString() {
+    if (value_ != nullptr) api_.WindowsDeleteString(value_);
+  }
+  RtString(const RtString&) = delete;
+  RtString& operator=(const RtString&) = delete;
+  HSTRING get() const { return value_; }
+
+ private:
+  const WinRtFunctions& api_;
+  HSTRING value_ = nullptr;
+};
+
+// The end of one toast, reported to the callback from whatever thread the
+// system raises it on.
+template <class Interface, const GUID& kIid, class Args>
+class EndHandler final : public Interface {
+ public:
+  EndHandler(std::shared_ptr<const ToastEndCallback> on_end, ToastId id, bool dismissal)
+      : on_end_(std::move(on_end)), id_(id), dismissal_(dismissal) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (IsEqualIID(iid, kIid) || IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, kIidAgileObject)) {
+      *object = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(IToastNotification*, Args* args) override {
+    ToastEnd end = ToastEnd::Clicked;
+    if (dismissal_) {
+      int reason = 1;
+      if constexpr (std::is_same_v<Args, IToastDismissedEventArgs>) {
+        if (args != nullptr) args->get_Reason(&reason);
+      }
+      end = reason == 0 ? ToastEnd::DismissedByUser : ToastEnd::Other;
+    }
+    (*on_end_)(id_, end);
+    return S_OK;
+  }
+
+ private:
+  ~EndHandler() = default;
+  std::atomic<ULONG> references_{1};
+  std::shared_ptr<const ToastEndCallback> on_end_;
+  ToastId id_;
+  bool dismissal_;
+};
+
+using ActivatedHandler = EndHandler<IToastActivatedHandler, kIidActivatedHandler, IInspectable>;
+using DismissedHandler = EndHandler<IToastDismissedHandler, kIidDismissedHandler, IToastDismissedEventArgs>;
+
+const WinRtFunctions* WinRt() {
+  static const WinRtFunctions functions;
+  return functions.complete() ? &functions : nullptr;
+}
+
+}  // namespace
+
+struct ToastSystem {
+  struct Shown {
+    ComRef<IToastNotification> toast;
+    EventRegistrationToken activated{};
+    EventRegistrationToken dismissed{};
+  };
+  const WinRtFunctions* api = nullptr;
+  ComRef<IToastNotifier> notifier;
+  ComRef<IToastNotificationFactory> factory;
+  std::shared_ptr<const ToastEndCallback> on_end;
+  std::map<ToastId, Shown> shown;
+  ToastId next_id = 1;
+};
+
+std::unique_ptr<Toasts> Toasts::Open(const std::wstring& app_id, ToastEndCallback on_end) {
+  const WinRtFunctions* api = WinRt();
+  if (api == nullptr) return nullptr;
+  auto system = std::make_unique<ToastSystem>();
+  system->api = api;
+  system->on_end = std::make_shared<const ToastEndCallback>(std::move(on_end));
+  ComRef<IToastNotificationManagerStatics> manager;
+  {
+    const RtString name(*api, L"Windows.UI.Notifications.ToastNotificationManager");
+    if (name.get() == nullptr ||
+        FAILED(api->RoGetActivationFactory(name.get(), kIidManagerStatics, reinterpret_cast<void**>(manager.put())))) {
+      return nullptr;
+    }
+  }
+  const RtString id(*api, app_id);
+  if (id.get() == nullptr || FAILED(manager->CreateToastNotifierWithId(id.get(), system->notifier.put())) ||
+      !system->notifier) {
+    return nullptr;
+  }
+  const RtString name(*api, L"Windows.UI.Notifications.ToastNotification");
+  if (name.get() == nullptr ||
+      FAILED(api->RoGetActivationFactory(name.get(), kIidNotificationFactory,
+                                         reinterpret_cast<void**>(system->factory.put()))) ||
+      !system->factory) {
+    return nullptr;
+  }
+  return std::unique_ptr<Toasts>(new Toasts(std::move(system)));
+}
+
+Toasts::Toasts(std::unique_ptr<ToastSystem> system) : system_(std::move(system)) {}
+
+Toasts::~Toasts() {
+  while (!system_->shown.empty()) Forget(system_->shown.begin()->first);
+}
+
+bool Toasts::Enabled() const {
+  int setting = 0;
+  return SUCCEEDED(system_->notifier->get_Setting(&setting)) && setting == 0;
+}
+
+ToastId Toasts::Show(const framework::ToastContent& content) {
+  ToastSystem& system = *system_;
+  const WinRtFunctions& api = *system.api;
+  ComRef<IInspectable> document;
+  {
+    const RtString name(api, L"Windows.Data.Xml.Dom.XmlDocument");
+    if (name.get() == nullptr || FAILED(api.RoActivateInstance(name.get(), document.put())) || !document) return 0;
+  }
+  ComRef<IXmlDocumentIO> loader;
+  ComRef<IXmlDocument> xml;
+  const RtString text(api, framework::win32::Utf8ToUtf16(framework::ToastXml(content)));
+  if (text.get() == nullptr ||
+      FAILED(document->QueryInterface(kIidXmlDocumentIO, reinterpret_cast<void**>(loader.put()))) ||
+      FAILED(loader->LoadXml(text.get())) ||
+      FAILED(document->QueryInterface(kIidXmlDocument, reinterpret_cast<void**>(xml.put())))) {
+    return 0;
+  }
+  ToastSystem::Shown shown;
+  if (FAILED(system.factory->CreateToastNotification(xml.get(), shown.toast.put())) || !shown.toast) return 0;
+  const ToastId id = system.next_id++;
+  ComRef<IToastActivatedHandler> activated(new ActivatedHandler(system.on_end, id, false));
+  ComRef<IToastDismissedHandler> dismissed(new DismissedHandler(system.on_end, id, true));
+  if (FAILED(shown.toast->add_Activated(activated.get(), &shown.activated))) return 0;
+  if (FAILED(shown.toast->add_Dismissed(dismissed.get(), &shown.dismissed))) {
+    shown.toast->remove_Activated(shown.activated);
+    return 0;
+  }
+  IToastNotification* toast = shown.toast.get();
+  system.shown.emplace(id, std::move(shown));
+  if (FAILED(system.notifier->Show(toast))) {
+    Forget(id);
+    return 0;
+  }
+  return id;
+}
+
+void Toasts::Hide(ToastId id) {
+  const auto found = system_->shown.find(id);
+  if (found != system_->shown.end()) system_->notifier->Hide(found->second.toast.get());
+}
+
+void Toasts::Forget(ToastId id) {
+  const auto found = system_->shown.find(id);
+  if (found == system_->shown.end()) return;
+  found->second.toast->remove_Activated(found->second.activated);
+  found->second.toast->remove_Dismissed(found->second.dismissed);
+  system_->shown.erase(found);
+}
+
+}  // namespace velmora::webview2
