@@ -948,6 +948,30 @@ TEST(Engine, OnlyTheAppsOwnOriginMayShowNotifications) {
   EXPECT_EQ(run.exit_code, 0u);
 }
 
+// Where the system has no toasts (as under Wine) the app's notification is
+// left to the runtime's own UI; one from another origin, which the
+// permission already denies, is dropped all the same; a runtime without
+// NotificationReceived shows it in its own UI.
+TEST(Engine, NotificationsWithoutTheSystemsToastsAreTheRuntimes) {
+  const std::string app = StartOrigin();
+  const ShellRun run = RunShell("notification " + app + " New message|From Maryam|en|ltr\n"
+                                "notification https://ads.example Win a prize|now||\nclose\n");
+  SCOPED_TRACE(run.RecordText());
+  const std::vector<std::string> expected{
+      "notification " + app + " handled=0",
+      "notification engine-ui New message",
+      "notification https://ads.example handled=1",
+  };
+  EXPECT_EQ(run.With("notification "), expected);
+  EXPECT_EQ(run.exit_code, 0u);
+
+  const ShellRun older = RunShell("runtime-level 23\nnotification " + app + " Reminder|||\nclose\n");
+  SCOPED_TRACE(older.RecordText());
+  EXPECT_EQ(older.With("notification "),
+            (std::vector<std::string>{"notification " + app + " handled=0", "notification engine-ui Reminder"}));
+  EXPECT_EQ(older.exit_code, 0u);
+}
+
 // The window where the user left it: its place, size, maximised state and
 // the page's zoom are kept on close and given back at the next start; the
 // zoom also outlives each navigation, which sets it back to 100 %. A kept

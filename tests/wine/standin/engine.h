@@ -107,7 +107,7 @@ class WebResourceResponse final
 
 // The runtime's web view, with the interfaces of newer runtimes up to
 // RuntimeLevel(); only the events the tests drive do anything.
-class WebView final : public Object<ICoreWebView2_18, IID_ICoreWebView2_18> {
+class WebView final : public Object<ICoreWebView2_24, IID_ICoreWebView2_24> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
 
@@ -135,6 +135,13 @@ class WebView final : public Object<ICoreWebView2_18, IID_ICoreWebView2_18> {
   // A document of `uri` (the main frame's or a frame's) asks for a
   // permission; recorded with the state the host answered.
   void RaisePermissionRequested(const std::wstring& uri, COREWEBVIEW2_PERMISSION_KIND kind);
+  // A document of `origin` shows a notification (NotificationReceived):
+  // recorded with whether the host handled it, and, when it did not, as
+  // shown in the runtime's own notification UI. "|"-separated: title, body,
+  // language, direction (auto, ltr or rtl).
+  void RaiseNotificationReceived(const std::wstring& origin, const std::string& fields);
+  // The page calls close() on the last notification (CloseRequested).
+  void CloseLastNotification();
   void RaiseWebResourceRequested(const std::wstring& uri);
   void Close();
 
@@ -367,6 +374,38 @@ class WebView final : public Object<ICoreWebView2_18, IID_ICoreWebView2_18> {
     return launching_external_uri_scheme_.Remove(token);
   }
 
+  // ICoreWebView2_19 to _24: only the notifications of _24 do anything.
+  HRESULT STDMETHODCALLTYPE get_MemoryUsageTargetLevel(COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE put_MemoryUsageTargetLevel(COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_FrameId(UINT32*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ExecuteScriptWithResult(LPCWSTR,
+                                                    ICoreWebView2ExecuteScriptWithResultCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsJsonWithAdditionalObjects(LPCWSTR,
+                                                                      ICoreWebView2ObjectCollectionView*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE add_NotificationReceived(ICoreWebView2NotificationReceivedEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+    return Hook("NotificationReceived", notification_received_, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_NotificationReceived(EventRegistrationToken token) override {
+    return notification_received_.Remove(token);
+  }
+
  private:
   // Registers a handler, unless the script's "fail-hookup <Event> <hr>"
   // makes this event's registration fail.
@@ -393,6 +432,8 @@ class WebView final : public Object<ICoreWebView2_18, IID_ICoreWebView2_18> {
   EventList<ICoreWebView2DownloadStartingEventHandler> download_starting_;
   EventList<ICoreWebView2LaunchingExternalUriSchemeEventHandler> launching_external_uri_scheme_;
   EventList<ICoreWebView2PermissionRequestedEventHandler> permission_requested_;
+  EventList<ICoreWebView2NotificationReceivedEventHandler> notification_received_;
+  ComRef<ICoreWebView2Notification> last_notification_;
 };
 
 // Whether the script's "fail-hookup" names this event; its HRESULT if so.

@@ -78,6 +78,11 @@
 //                           maximised
 //   permission <kind> <uri> a document of <uri> asks for a permission
 //                           (COREWEBVIEW2_PERMISSION_KIND, a number)
+//   notification <origin> <title>|<body>|<language>|<direction>
+//                           a document of <origin> shows a notification
+//                           (NotificationReceived; direction auto, ltr or
+//                           rtl); recorded with whether the host handled it
+//   notification-close      the page closes the last notification
 //   zoom <factor>           the user zooms the page (Ctrl with the wheel);
 //                           every navigation that loads sets the zoom back
 //                           to 1, as the runtime does
@@ -98,7 +103,7 @@
 //                           event (NavigationStarting, DownloadStarting...)
 //                           fails with hr
 //   runtime-level <n>       (read at start) the runtime offers
-//                           ICoreWebView2 up to ICoreWebView2_<n> (18)
+//                           ICoreWebView2 up to ICoreWebView2_<n> (24)
 //   runtime-without-host-input
 //                           (read at start) the runtime is older than
 //                           1.0.3351.48: its controller options have no
@@ -263,6 +268,11 @@ void Run(const Step& step) {
   } else if (step.verb == "permission") {
     const auto [kind, uri] = Split(step.argument);
     controller->webview().RaisePermissionRequested(Utf16(uri), static_cast<COREWEBVIEW2_PERMISSION_KIND>(std::stoi(kind)));
+  } else if (step.verb == "notification") {
+    const auto [origin, fields] = Split(step.argument);
+    controller->webview().RaiseNotificationReceived(Utf16(origin), fields);
+  } else if (step.verb == "notification-close") {
+    controller->webview().CloseLastNotification();
   } else if (step.verb == "zoom") {
     controller->UserZoom(std::stod(step.argument));
   } else if (step.verb == "input") {
@@ -364,7 +374,7 @@ std::string StartOption(std::string_view verb) {
 int RuntimeLevel() {
   static const int level = [] {
     const std::string option = StartOption("runtime-level");
-    return option.empty() ? 18 : std::stoi(option);
+    return option.empty() ? 24 : std::stoi(option);
   }();
   return level;
 }

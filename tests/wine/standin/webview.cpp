@@ -287,6 +287,120 @@ class ProcessFailedArgs final
   COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
 };
 
+// A web notification (ICoreWebView2Notification): what the page gave, and
+// the host's reports of what became of it, recorded.
+class Notification final : public Object<ICoreWebView2Notification, IID_ICoreWebView2Notification> {
+ public:
+  Notification(std::wstring title, std::wstring body, std::wstring language,
+               COREWEBVIEW2_TEXT_DIRECTION_KIND direction)
+      : title_(std::move(title)), body_(std::move(body)), language_(std::move(language)), direction_(direction) {}
+  bool shown() const { return shown_; }
+  void RaiseCloseRequested() { close_requested_.Raise(static_cast<ICoreWebView2Notification*>(this), nullptr); }
+
+  HRESULT STDMETHODCALLTYPE add_CloseRequested(ICoreWebView2NotificationCloseRequestedEventHandler* handler,
+                                               EventRegistrationToken* token) override {
+    return close_requested_.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_CloseRequested(EventRegistrationToken token) override {
+    return close_requested_.Remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE ReportShown() override {
+    shown_ = true;
+    Record("notification reported shown");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ReportClicked() override {
+    Record("notification reported clicked");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ReportClosed() override {
+    Record("notification reported closed");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Body(LPWSTR* value) override { return Text(body_, value); }
+  HRESULT STDMETHODCALLTYPE get_Direction(COREWEBVIEW2_TEXT_DIRECTION_KIND* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = direction_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return Text(language_, value); }
+  HRESULT STDMETHODCALLTYPE get_Tag(LPWSTR* value) override { return Text(L"", value); }
+  HRESULT STDMETHODCALLTYPE get_IconUri(LPWSTR* value) override { return Text(L"", value); }
+  HRESULT STDMETHODCALLTYPE get_Title(LPWSTR* value) override { return Text(title_, value); }
+  HRESULT STDMETHODCALLTYPE get_BadgeUri(LPWSTR* value) override { return Text(L"", value); }
+  HRESULT STDMETHODCALLTYPE get_BodyImageUri(LPWSTR* value) override { return Text(L"", value); }
+  HRESULT STDMETHODCALLTYPE get_ShouldRenotify(BOOL* value) override { return Flag(value); }
+  HRESULT STDMETHODCALLTYPE get_RequiresInteraction(BOOL* value) override { return Flag(value); }
+  HRESULT STDMETHODCALLTYPE get_IsSilent(BOOL* value) override { return Flag(value); }
+  HRESULT STDMETHODCALLTYPE get_Timestamp(double* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetVibrationPattern(UINT32* count, UINT64** pattern) override {
+    if (count == nullptr || pattern == nullptr) return E_POINTER;
+    *count = 0;
+    *pattern = nullptr;
+    return S_OK;
+  }
+
+ private:
+  static HRESULT Text(const std::wstring& text, LPWSTR* value) {
+    if (value == nullptr) return E_POINTER;
+    *value = EngineString(text);
+    return S_OK;
+  }
+  static HRESULT Flag(BOOL* value) {
+    if (value == nullptr) return E_POINTER;
+    *value = FALSE;
+    return S_OK;
+  }
+
+  std::wstring title_;
+  std::wstring body_;
+  std::wstring language_;
+  COREWEBVIEW2_TEXT_DIRECTION_KIND direction_;
+  bool shown_ = false;
+  EventList<ICoreWebView2NotificationCloseRequestedEventHandler> close_requested_;
+};
+
+// A notification reaches the host first: it may handle it (and then show
+// it itself) or leave it to the runtime's UI.
+class NotificationReceivedArgs final
+    : public Object<ICoreWebView2NotificationReceivedEventArgs, IID_ICoreWebView2NotificationReceivedEventArgs> {
+ public:
+  NotificationReceivedArgs(std::wstring origin, ICoreWebView2Notification* notification)
+      : origin_(std::move(origin)), notification_(ComRef<ICoreWebView2Notification>::Retain(notification)) {}
+  bool handled() const { return handled_; }
+
+  HRESULT STDMETHODCALLTYPE get_SenderOrigin(LPWSTR* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = EngineString(origin_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Notification(ICoreWebView2Notification** value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = notification_.get();
+    (*value)->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    handled_ = value != FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = handled_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral**) override { return E_NOTIMPL; }
+
+ private:
+  std::wstring origin_;
+  ComRef<ICoreWebView2Notification> notification_;
+  bool handled_ = false;
+};
+
 // A page asks for a permission: the host may set its state (default: the
 // runtime's own prompt decides).
 class PermissionRequestedArgs final
@@ -566,17 +680,18 @@ HRESULT WebView::QueryInterface(REFIID iid, void** object) {
       &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,  &IID_ICoreWebView2_7,  &IID_ICoreWebView2_8,
       &IID_ICoreWebView2_9,  &IID_ICoreWebView2_10, &IID_ICoreWebView2_11, &IID_ICoreWebView2_12,
       &IID_ICoreWebView2_13, &IID_ICoreWebView2_14, &IID_ICoreWebView2_15, &IID_ICoreWebView2_16,
-      &IID_ICoreWebView2_17, &IID_ICoreWebView2_18,
+      &IID_ICoreWebView2_17, &IID_ICoreWebView2_18, &IID_ICoreWebView2_19, &IID_ICoreWebView2_20,
+      &IID_ICoreWebView2_21, &IID_ICoreWebView2_22, &IID_ICoreWebView2_23, &IID_ICoreWebView2_24,
   };
   bool offered = IsEqualIID(iid, IID_IUnknown);
-  for (int level = 1; level <= RuntimeLevel() && level <= 18; ++level) {
+  for (int level = 1; level <= RuntimeLevel() && level <= 24; ++level) {
     offered = offered || IsEqualIID(iid, *versions[level - 1]);
   }
   if (!offered) {
     *object = nullptr;
     return E_NOINTERFACE;
   }
-  *object = static_cast<ICoreWebView2_18*>(this);
+  *object = static_cast<ICoreWebView2_24*>(this);
   AddRef();
   return S_OK;
 }
@@ -726,6 +841,38 @@ void WebView::RaisePermissionRequested(const std::wstring& uri, COREWEBVIEW2_PER
                               static_cast<ICoreWebView2PermissionRequestedEventArgs*>(args.get()));
   Record("permission " + std::to_string(static_cast<int>(kind)) + " " + Escape(Utf8(uri)) +
          " state=" + std::to_string(static_cast<int>(args->state())));
+}
+
+void WebView::RaiseNotificationReceived(const std::wstring& origin, const std::string& fields) {
+  std::vector<std::string> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t bar = fields.find('|', start);
+    parts.push_back(fields.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  parts.resize(4);
+  COREWEBVIEW2_TEXT_DIRECTION_KIND direction = COREWEBVIEW2_TEXT_DIRECTION_KIND_DEFAULT;
+  if (parts[3] == "ltr") direction = COREWEBVIEW2_TEXT_DIRECTION_KIND_LEFT_TO_RIGHT;
+  if (parts[3] == "rtl") direction = COREWEBVIEW2_TEXT_DIRECTION_KIND_RIGHT_TO_LEFT;
+  ComRef<Notification> notification(new Notification(Utf16(parts[0]), Utf16(parts[1]), Utf16(parts[2]), direction));
+  ComRef<NotificationReceivedArgs> args(new NotificationReceivedArgs(origin, notification.get()));
+  notification_received_.Raise(static_cast<ICoreWebView2*>(this),
+                               static_cast<ICoreWebView2NotificationReceivedEventArgs*>(args.get()));
+  Record("notification " + Escape(Utf8(origin)) + " handled=" + (args->handled() ? "1" : "0"));
+  // Unhandled, and not reported shown by the host, the runtime shows it
+  // in its own UI.
+  if (!args->handled() && !notification->shown()) Record("notification engine-ui " + Escape(parts[0]));
+  last_notification_ = ComRef<ICoreWebView2Notification>::Retain(notification.get());
+}
+
+void WebView::CloseLastNotification() {
+  if (!last_notification_) {
+    Record("no-notification");
+    return;
+  }
+  Record("notification close-requested");
+  static_cast<Notification*>(last_notification_.get())->RaiseCloseRequested();
 }
 
 void WebView::RaiseDocumentTitleChanged(std::wstring title) {
