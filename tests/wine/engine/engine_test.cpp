@@ -972,6 +972,86 @@ TEST(Engine, NotificationsWithoutTheSystemsToastsAreTheRuntimes) {
   EXPECT_EQ(older.exit_code, 0u);
 }
 
+// Windows' toast service, as the stand-in of tests/wine/toast_standin
+// serves it, registered for the runs of one test: the program then shows
+// the app's notifications as toasts of its own. `answer` is what the
+// "user" does half a second after each toast shows: "1" clicks it,
+// "dismiss" closes it.
+class ToastService {
+ public:
+  explicit ToastService(const char* answer) : record_(FreshFolder() / L"toasts.txt") {
+    const std::wstring dll = WindowsPath(VELMORA_TOAST_STANDIN_DLL).wstring();
+    for (const wchar_t* name : kClasses) {
+      RegSetKeyValueW(HKEY_LOCAL_MACHINE, Key(name).c_str(), L"DllPath", REG_SZ, dll.c_str(),
+                      static_cast<DWORD>((dll.size() + 1) * sizeof(wchar_t)));
+    }
+    SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_RECORD", record_.c_str());
+    SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_CLICK", Utf8ToUtf16(answer).c_str());
+  }
+  ~ToastService() {
+    for (const wchar_t* name : kClasses) RegDeleteTreeW(HKEY_LOCAL_MACHINE, Key(name).c_str());
+    SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_RECORD", nullptr);
+    SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_CLICK", nullptr);
+  }
+  std::vector<std::string> Record() const { return Lines(ReadFile(record_)); }
+
+ private:
+  static constexpr const wchar_t* kClasses[] = {L"Windows.UI.Notifications.ToastNotificationManager",
+                                                L"Windows.UI.Notifications.ToastNotification",
+                                                L"Windows.Data.Xml.Dom.XmlDocument"};
+  static std::wstring Key(const wchar_t* name) {
+    return std::wstring(L"Software\\Microsoft\\WindowsRuntime\\ActivatableClassId\\") + name;
+  }
+  fs::path record_;
+};
+
+// With the system's toasts, the app's notification is the program's own
+// toast, under the app's id, in the page's language and direction: the
+// engine's UI stays out of it. A click brings the minimised window back and
+// gives the page its click; the user closing it gives the page close; the
+// page's close() takes it away.
+TEST(Engine, TheAppsNotificationsAreToastsOfItsOwn) {
+  const std::string app = StartOrigin();
+  const std::string toast =
+      "shown ir.corvane.velmora <toast><visual lang=\"fa\"><binding template=\"ToastGeneric\">"
+      "<text>\u200F\u067E\u06CC\u0627\u0645 \u062A\u0627\u0632\u0647</text><text>\u200Fa &lt;b&gt; &amp; c</text>"
+      "</binding></visual></toast>";
+  {
+    const ToastService service("1");
+    const ShellRun run = RunShell("minimize\nnotification " + app +
+                                  " \u067E\u06CC\u0627\u0645 \u062A\u0627\u0632\u0647|a <b> & c|fa|rtl\n"
+                                  "wait 2500\nwindow-state\nclose\n");
+    SCOPED_TRACE(run.RecordText());
+    EXPECT_EQ(run.With("notification "),
+              (std::vector<std::string>{"notification reported shown", "notification " + app + " handled=1",
+                                        "notification reported clicked"}));
+    EXPECT_EQ(run.With("window-state "), std::vector<std::string>{"window-state minimized=0 foreground=1"});
+    EXPECT_EQ(service.Record(), (std::vector<std::string>{toast, "clicked"}));
+    EXPECT_EQ(run.exit_code, 0u);
+  }
+  {
+    const ToastService service("dismiss");
+    const ShellRun run = RunShell("notification " + app + " First|||\nwait 2500\n"
+                                  "notification " + app + " Second|||\nnotification-close\nwait 1000\nclose\n");
+    SCOPED_TRACE(run.RecordText());
+    EXPECT_EQ(run.With("notification "),
+              (std::vector<std::string>{"notification reported shown", "notification " + app + " handled=1",
+                                        "notification reported closed", "notification reported shown",
+                                        "notification " + app + " handled=1", "notification close-requested"}));
+    const std::vector<std::string> record = service.Record();
+    ASSERT_GE(record.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(record.begin(), record.begin() + 4),
+              (std::vector<std::string>{
+                  "shown ir.corvane.velmora <toast><visual><binding template=\"ToastGeneric\"><text>First</text>"
+                  "</binding></visual></toast>",
+                  "dismissed 0",
+                  "shown ir.corvane.velmora <toast><visual><binding template=\"ToastGeneric\"><text>Second</text>"
+                  "</binding></visual></toast>",
+                  "hidden"}));
+    EXPECT_EQ(run.exit_code, 0u);
+  }
+}
+
 // The window where the user left it: its place, size, maximised state and
 // the page's zoom are kept on close and given back at the next start; the
 // zoom also outlives each navigation, which sets it back to 100 %. A kept

@@ -76,6 +76,8 @@
 //   window-place            record the host window's normal place and
 //                           size (GetWindowPlacement) and whether it is
 //                           maximised
+//   window-state            record whether the host window is minimised and
+//                           whether it is the foreground window
 //   permission <kind> <uri> a document of <uri> asks for a permission
 //                           (COREWEBVIEW2_PERMISSION_KIND, a number)
 //   notification <origin> <title>|<body>|<language>|<direction>
@@ -252,6 +254,11 @@ void Run(const Step& step) {
       Record("window-place " + std::to_string(normal.left) + " " + std::to_string(normal.top) + " " +
              std::to_string(normal.right - normal.left) + "x" + std::to_string(normal.bottom - normal.top) +
              " maximized=" + (IsZoomed(host) ? "1" : "0"));
+    }
+  } else if (step.verb == "window-state") {
+    if (HWND host = HostWindow()) {
+      Record(std::string("window-state minimized=") + (IsIconic(host) ? "1" : "0") +
+             " foreground=" + (GetForegroundWindow() == host ? "1" : "0"));
     }
   } else if (step.verb == "connectivity") {
     SetNetworkConnected(step.argument == "1");
