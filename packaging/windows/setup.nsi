@@ -140,6 +140,18 @@ LangString DeleteProfile ${LANG_FARSI} "اطلاعات ورود به حساب، 
   Delete "$DESKTOP\${SHORTCUT_FA}"
 !macroend
 
+; The other language's shortcut in `folder`, once this run's is in place:
+; a shortcut is written over in place, never deleted first, so that a setup
+; ended at any moment leaves the user's shortcuts there.
+!macro DELETE_OTHER_LANGUAGE_SHORTCUT folder
+  ${If} "${SHORTCUT}" != "${SHORTCUT_EN}"
+    Delete "${folder}\${SHORTCUT_EN}"
+  ${EndIf}
+  ${If} "${SHORTCUT}" != "${SHORTCUT_FA}"
+    Delete "${folder}\${SHORTCUT_FA}"
+  ${EndIf}
+!macroend
+
 ; 1 when the program's updater started the setup (/UPDATE).
 Var StartedByUpdater
 
@@ -386,8 +398,8 @@ Section "!$(ProductName)" SectionProgram
   WriteRegStr HKCU "${TOAST_IDENTITY_KEY}" "IconUri" "$INSTDIR\${TOAST_ICON_FILE}"
 
   ; This run's shortcuts replace an earlier one's, in either language.
-  !insertmacro DELETE_SHORTCUTS
   CreateShortCut "$SMPROGRAMS\${SHORTCUT}" "$INSTDIR\${PROGRAM_FILE}" "" "$INSTDIR\${PROGRAM_FILE}" 0
+  !insertmacro DELETE_OTHER_LANGUAGE_SHORTCUT "$SMPROGRAMS"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "$(ProductName)"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -405,6 +417,15 @@ SectionEnd
 
 Section "$(DesktopShortcut)" SectionDesktopShortcut
   CreateShortCut "$DESKTOP\${SHORTCUT}" "$INSTDIR\${PROGRAM_FILE}" "" "$INSTDIR\${PROGRAM_FILE}" 0
+  !insertmacro DELETE_OTHER_LANGUAGE_SHORTCUT "$DESKTOP"
+SectionEnd
+
+; No desktop shortcut chosen: none is left from an earlier install.
+Section "-DesktopShortcutChoice"
+  ${IfNot} ${SectionIsSelected} ${SectionDesktopShortcut}
+    Delete "$DESKTOP\${SHORTCUT_EN}"
+    Delete "$DESKTOP\${SHORTCUT_FA}"
+  ${EndIf}
 SectionEnd
 
 ; An update keeps the user's choice: a desktop shortcut comes back only

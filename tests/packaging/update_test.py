@@ -598,8 +598,40 @@ def main_inside():
               f"{name}: neither the program nor the loader was replaced")
         check(not os.path.exists(loader + ".new"), f"{name}: the loader's new copy is deleted")
         next_start_logs(name, f"the update to {NEW_VERSION} ended with 2")
-        # The program's empty .new stays behind for the happy path below to
+        # The program's empty .new stays behind for the setups below to
         # write over.
+
+        # The setup killed at moments spread over its start and its run,
+        # copying included: every time, the installed program is whole, the
+        # old one or the new one, never a mix, the user's shortcuts are still
+        # there (written over in place, never deleted first), and the next
+        # start runs it.
+        # (Put back to the old one after each, for the rows that follow.)
+        old_program = read(env("VELMORA_EXPIRED_PROGRAM"))
+        new_program = read(env("VELMORA_NEW_PROGRAM"))
+        outcomes = []
+        for delay in (0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5, 0.6, 1.0, 2.0):
+            setup = subprocess.Popen(["wine", windows_path(update_setup), "/S", "/UPDATE"], env=prefix.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(delay)
+            # Killed from outside at once, as by a logoff or a power cut (taskkill
+            # would itself take longer to start than the setup takes to run).
+            subprocess.run(["pkill", "-KILL", "-f", "update-setup.exe"], check=False)
+            setup.wait(TIMEOUT)
+            installed = read(box.exe)
+            check(installed in (old_program, new_program),
+                  f"the setup killed {delay} s after its start: the installed program is the old or the new one, whole")
+            check(os.path.isfile(prefix.start_menu_link) and os.path.isfile(prefix.desktop_link),
+                  f"the setup killed {delay} s after its start: the Start-menu and desktop shortcuts are there")
+            outcomes.append("new" if installed == new_program else "old" if installed == old_program else "mixed")
+            if installed != old_program:
+                shutil.copyfile(env("VELMORA_EXPIRED_PROGRAM"), box.exe)
+            if os.path.exists(outcome_file):
+                os.remove(outcome_file)
+        print(f"setups killed at moments over their run left: {outcomes}")
+        name = "the setup killed at moments over its run"
+        status = box.run(box.exe)
+        check(status == 0, f"{name}: the program then starts and exits 0 (got {status})")
 
         # The happy path, a later day: verified while the window is open,
         # installed once it closed.
