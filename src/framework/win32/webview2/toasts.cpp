@@ -6,7 +6,6 @@
 #include <roapi.h>
 #include <winstring.h>
 
-#include <atomic>
 #include <string_view>
 #include <type_traits>
 
@@ -106,26 +105,18 @@ class RtString {
 // The end of one toast, reported to the callback from whatever thread the
 // system raises it on.
 template <class Interface, const GUID& kIid, class Args>
-class EndHandler final : public Interface {
+class EndHandler final : public ComObject<Interface, kIid> {
  public:
   EndHandler(std::shared_ptr<const ToastEndCallback> on_end, ToastId id, bool dismissal)
       : on_end_(std::move(on_end)), id_(id), dismissal_(dismissal) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, kIid) || IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, kIidAgileObject)) {
+    if (object != nullptr && IsEqualIID(iid, kIidAgileObject)) {
       *object = static_cast<Interface*>(this);
-      AddRef();
+      this->AddRef();
       return S_OK;
     }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
+    return ComObject<Interface, kIid>::QueryInterface(iid, object);
   }
   HRESULT STDMETHODCALLTYPE Invoke(IToastNotification*, Args* args) override {
     ToastEnd end = ToastEnd::Clicked;
@@ -141,8 +132,7 @@ class EndHandler final : public Interface {
   }
 
  private:
-  ~EndHandler() = default;
-  std::atomic<ULONG> references_{1};
+  ~EndHandler() override = default;
   std::shared_ptr<const ToastEndCallback> on_end_;
   ToastId id_;
   bool dismissal_;
