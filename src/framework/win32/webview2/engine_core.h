@@ -142,6 +142,12 @@ using LaunchingExternalUriSchemeHandler =
 using PermissionRequestedHandler =
     ComCallback<ICoreWebView2PermissionRequestedEventHandler, IID_ICoreWebView2PermissionRequestedEventHandler,
                 ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs*>;
+using NotificationReceivedHandler =
+    ComCallback<ICoreWebView2NotificationReceivedEventHandler, IID_ICoreWebView2NotificationReceivedEventHandler,
+                ICoreWebView2*, ICoreWebView2NotificationReceivedEventArgs*>;
+using CloseRequestedHandler =
+    ComCallback<ICoreWebView2NotificationCloseRequestedEventHandler,
+                IID_ICoreWebView2NotificationCloseRequestedEventHandler, ICoreWebView2Notification*, IUnknown*>;
 using ZoomFactorChangedHandler =
     ComCallback<ICoreWebView2ZoomFactorChangedEventHandler, IID_ICoreWebView2ZoomFactorChangedEventHandler,
                 ICoreWebView2Controller*, IUnknown*>;
@@ -178,8 +184,10 @@ void NoteProgramScript(EngineCore& core);
 // program's own; the first that starts after the program's call is.
 bool IsProgramNavigation(EngineCore& core, UINT64 id, bool redirected);
 
-// permissions.cpp: notifications for the app's own origin only.
+// permissions.cpp: notifications for the app's own origin only: the start
+// page's, over https.
 HRESULT DecidePermissions(EngineCore& core, const WeakCore& weak);
+bool IsAppOrigin(const EngineCore& core, const std::string& address);
 void StopDecidingPermissions(EngineCore& core);
 
 // notifications.cpp: the app's notifications as Windows' toasts under its

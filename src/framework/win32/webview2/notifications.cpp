@@ -18,11 +18,9 @@
 
 #include "framework/toast_content.h"
 #include "framework/win32/app.h"
-#include "framework/win32/text.h"
 #include "framework/win32/webview2/engine_core.h"
 #include "framework/win32/webview2/text.h"
 #include "framework/win32/webview2/toasts.h"
-#include "url/url.h"
 
 namespace velmora::webview2 {
 
@@ -46,22 +44,6 @@ struct NotificationBoard {
 };
 
 namespace {
-
-using NotificationReceivedHandler =
-    ComCallback<ICoreWebView2NotificationReceivedEventHandler, IID_ICoreWebView2NotificationReceivedEventHandler,
-                ICoreWebView2*, ICoreWebView2NotificationReceivedEventArgs*>;
-using CloseRequestedHandler =
-    ComCallback<ICoreWebView2NotificationCloseRequestedEventHandler,
-                IID_ICoreWebView2NotificationCloseRequestedEventHandler, ICoreWebView2Notification*, IUnknown*>;
-
-bool FromTheApp(const EngineCore& core, ICoreWebView2NotificationReceivedEventArgs& args) {
-  LPWSTR origin = nullptr;
-  if (FAILED(args.get_SenderOrigin(&origin))) return false;
-  const std::optional<url::Url> sender = url::Parse(TakeEngineString(origin));
-  const std::optional<url::Url> app = url::Parse(framework::win32::Utf16ToUtf8(core.start_url));
-  return sender && app && sender->scheme() == "https" && sender->scheme() == app->scheme() &&
-         sender->host() == app->host() && sender->port_text() == app->port_text();
-}
 
 std::string Text(ICoreWebView2Notification& page, HRESULT (STDMETHODCALLTYPE ICoreWebView2Notification::*get)(LPWSTR*)) {
   LPWSTR value = nullptr;
@@ -98,7 +80,10 @@ HRESULT OnNotificationReceived(const WeakCore& weak, ICoreWebView2NotificationRe
   const std::shared_ptr<EngineCore> core = weak.lock();
   if (!core || !core->notifications || args == nullptr) return S_OK;
   NotificationBoard& board = *core->notifications;
-  if (!FromTheApp(*core, *args)) return args->put_Handled(TRUE);
+  LPWSTR origin = nullptr;
+  if (FAILED(args->get_SenderOrigin(&origin)) || !IsAppOrigin(*core, TakeEngineString(origin))) {
+    return args->put_Handled(TRUE);
+  }
   if (!board.toasts) return S_OK;
   if (!board.toasts->Enabled()) return args->put_Handled(TRUE);
   ComRef<ICoreWebView2Notification> page;

@@ -1,8 +1,8 @@
 // What the engine may grant a page. Notifications: WebView2 denies them
 // when the host leaves its PermissionRequested unanswered (WebView2
 // feedback 4488), so the app's own origin (the start page's) is allowed them
-// and every other origin, a frame's included, is denied. They then show in
-// the runtime's own notification UI. Every other kind (camera, microphone,
+// and every other origin, a frame's included, is denied. notifications.cpp
+// then shows them as the app's own toasts. Every other kind (camera, microphone,
 // location...) is left to the runtime's own prompt, which asks the user and
 // remembers the answer in the profile.
 #include <memory>
@@ -17,10 +17,6 @@
 namespace velmora::webview2 {
 namespace {
 
-bool SameOrigin(const url::Url& a, const url::Url& b) {
-  return a.scheme() == b.scheme() && a.host() == b.host() && a.port_text() == b.port_text();
-}
-
 HRESULT OnPermissionRequested(const WeakCore& weak, ICoreWebView2PermissionRequestedEventArgs* args) {
   const std::shared_ptr<EngineCore> core = weak.lock();
   COREWEBVIEW2_PERMISSION_KIND kind{};
@@ -29,14 +25,18 @@ HRESULT OnPermissionRequested(const WeakCore& weak, ICoreWebView2PermissionReque
     return S_OK;
   }
   LPWSTR uri = nullptr;
-  std::optional<url::Url> asking;
-  if (SUCCEEDED(args->get_Uri(&uri))) asking = url::Parse(TakeEngineString(uri));
-  const std::optional<url::Url> app = url::Parse(framework::win32::Utf16ToUtf8(core->start_url));
-  const bool own = asking && app && asking->scheme() == "https" && SameOrigin(*asking, *app);
+  const bool own = SUCCEEDED(args->get_Uri(&uri)) && IsAppOrigin(*core, TakeEngineString(uri));
   return args->put_State(own ? COREWEBVIEW2_PERMISSION_STATE_ALLOW : COREWEBVIEW2_PERMISSION_STATE_DENY);
 }
 
 }  // namespace
+
+bool IsAppOrigin(const EngineCore& core, const std::string& address) {
+  const std::optional<url::Url> asking = url::Parse(address);
+  const std::optional<url::Url> app = url::Parse(framework::win32::Utf16ToUtf8(core.start_url));
+  return asking && app && asking->scheme() == "https" && asking->scheme() == app->scheme() &&
+         asking->host() == app->host() && asking->port_text() == app->port_text();
+}
 
 HRESULT DecidePermissions(EngineCore& core, const WeakCore& weak) {
   const auto handler = PermissionRequestedHandler::Make(

@@ -6,6 +6,7 @@
 #include <roapi.h>
 #include <winstring.h>
 
+#include <map>
 #include <string_view>
 #include <type_traits>
 
