@@ -144,6 +144,9 @@ class SignedFeeds : public ::testing::Test {
     ASSERT_TRUE(std::holds_alternative<SignedFeed>(parsed)) << std::get<std::string>(parsed);
     current_ = std::get<SignedFeed>(parsed);
     other_ = std::get<SignedFeed>(ParseSignedFeed(other_feed_));
+    // Rows that pair one feed's content with another's signature need the
+    // two contents to differ.
+    ASSERT_NE(other_.content, current_.content) << "the fixture's feeds must each name a version of their own";
   }
 
   // A build that carries the current key alone.
