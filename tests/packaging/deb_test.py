@@ -82,6 +82,25 @@ def start_and_close(app_id, work):
         display.stop()
 
 
+def check_persian_dictionary(package):
+    """The Persian dictionary in the package's own data folder, where the
+    program looks for it from /usr/bin, with its notice."""
+    hunspell = f"/usr/share/{package}/spelling/hunspell"
+    dictionary = os.path.join(hunspell, "fa.dic")
+    check(os.path.isfile(dictionary) and os.path.getsize(dictionary) > 1_000_000,
+          f"the Persian dictionary in {hunspell}")
+    for tag in ("fa_IR.aff", "fa_IR.dic"):
+        path = os.path.join(hunspell, tag)
+        check(os.path.realpath(path) == os.path.join(hunspell, tag.replace("fa_IR", "fa")), f"{path} names fa's")
+    with open("/usr/bin/velmora-desktop", "rb") as program:
+        check(f"../share/{package}/spelling".encode() in program.read(),
+              "the program looks for it in ../share beside its own folder")
+    with open(f"/usr/share/doc/{package}/copyright") as notice:
+        text = notice.read()
+    check(f"Files: usr/share/{package}/spelling/hunspell/*" in text and "License: Apache-2.0" in text
+          and "dictionary-fa 2.0.0" in text, "its notice names its origin and licence")
+
+
 def main():
     deb, app_id = sys.argv[1], sys.argv[2]
     if not os.path.isfile(deb):
@@ -103,8 +122,9 @@ def main():
     existed_before = {path for path in contents if os.path.lexists(path)}
 
     recommends = run("dpkg-deb", "--field", deb, "Recommends").stdout
-    check(all(name in recommends for name in ("hunspell-en-us", "myspell-fa")),
-          f"it recommends the English and Persian spelling dictionaries ({recommends.strip()!r})")
+    check("hunspell-en-us" in recommends, f"it recommends the English spelling dictionary ({recommends.strip()!r})")
+    depends = run("dpkg-deb", "--field", deb, "Depends").stdout
+    check("libenchant-2-2" in depends, f"it depends on Enchant, whose Hunspell provider reads its dictionary ({depends.strip()!r})")
     if not check(apt("install", deb) and installed(package), f"apt-get install {deb}"):
         return 1
     listed = [line for line in run("dpkg", "-L", package).stdout.splitlines() if line and line != "/."]
@@ -122,6 +142,7 @@ def main():
         check(result.returncode == 0, f"appstreamcli validate {metainfo}")
         for size in ("16x16", "32x32", "48x48", "128x128", "256x256"):
             check(os.path.isfile(f"/usr/share/icons/hicolor/{size}/apps/{app_id}.png"), f"hicolor {size} icon")
+        check_persian_dictionary(package)
         start_and_close(app_id, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
