@@ -8,7 +8,7 @@ menu as a screen reader reads it (AT-SPI): its spelling guesses and its
 import os
 
 from harness import main, wait_until
-from test_accessibility import ScreenReaderTestCase
+from test_accessibility import ScreenReaderTestCase, debian_python
 
 # A typo of یادآوری, which only the program's list knows: Debian's
 # myspell-fa marks یادآوری itself and guesses other words for the typo.
@@ -49,12 +49,19 @@ class PersianSpelling(ScreenReaderTestCase):
             return items or None
         return self.pump(shown, "the context menu")
 
-    def open_menu(self, shell, window, index):
+    def show(self, index):
         self.service.release(f"show-{index}")
         self.service.wait_report("showing", index + 1)
+
+    def menu(self, shell, window):
+        """The context menu on the word, by its entries' names."""
         self.click_page(window, WORD_SPOT, 3)
         items = self.menu_items(self.application(shell.pid))
         return {item.name.replace("_", ""): item for item in items}
+
+    def open_menu(self, shell, window, index):
+        self.show(index)
+        return self.menu(shell, window)
 
     def close_menu(self, shell):
         app = self.application(shell.pid)
@@ -73,10 +80,17 @@ class PersianSpelling(ScreenReaderTestCase):
         self.display.activate(window)
 
         # The typo: the program's list guesses the word first; choosing it
-        # puts it in the field.
-        items = self.open_menu(shell, window, 0)
+        # puts it in the field. (The engine checks once the first load is
+        # over: until then the menu has no spelling entries.)
+        self.show(0)
+        def marked():
+            items = self.menu(shell, window)
+            if LEARN not in items:
+                self.close_menu(shell)
+                return None
+            return items
+        items = wait_until(marked, what="the spelling entries in the context menu")
         names = list(items)
-        self.assertIn(LEARN, names)
         self.assertEqual(names[0], CORRECTED, names)
         items[CORRECTED].queryAction().doAction(0)
         self.service.wait_report("value")
@@ -114,4 +128,5 @@ class PersianSpelling(ScreenReaderTestCase):
 
 
 if __name__ == "__main__":
+    debian_python()
     main()
