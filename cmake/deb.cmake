@@ -39,6 +39,13 @@ set(_velmora_linux ${PROJECT_SOURCE_DIR}/packaging/linux)
 set(_velmora_generated ${CMAKE_BINARY_DIR}/packaging)
 configure_file(${_velmora_linux}/app.desktop.in ${_velmora_generated}/${VELMORA_APP_ID}.desktop @ONLY)
 configure_file(${_velmora_linux}/app.metainfo.xml.in ${_velmora_generated}/${VELMORA_APP_ID}.metainfo.xml @ONLY)
+# The notices of what the package carries from others.
+set(VELMORA_THIRD_PARTY_COPYRIGHT "")
+include(${PROJECT_SOURCE_DIR}/cmake/persian_dictionary.cmake)
+if(VELMORA_PERSIAN_DICTIONARY)
+  file(READ ${_velmora_linux}/copyright-persian-dictionary.in VELMORA_THIRD_PARTY_COPYRIGHT)
+  string(CONFIGURE "${VELMORA_THIRD_PARTY_COPYRIGHT}" VELMORA_THIRD_PARTY_COPYRIGHT @ONLY)
+endif()
 configure_file(${_velmora_linux}/copyright.in ${_velmora_generated}/copyright @ONLY)
 configure_file(${_velmora_linux}/changelog.in ${_velmora_generated}/changelog @ONLY)
 configure_file(${_velmora_linux}/manual.1.in ${_velmora_generated}/${VELMORA_PACKAGE_NAME}.1 @ONLY)
@@ -84,9 +91,17 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${VELMORA_DESCRIPTION}\n${VELMORA_LONG_DES
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Spelling in the page's text fields: the English and Persian dictionaries
-# (WebKitGTK reads Hunspell's through Enchant).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us, myspell-fa")
+# Spelling in the page's text fields: WebKitGTK reads Hunspell dictionaries
+# through Enchant, whose Hunspell provider Debian ships in libenchant-2-2.
+# The package carries its own Persian one (cmake/persian_dictionary.cmake)
+# unless built without it; English comes from the system.
+include(${PROJECT_SOURCE_DIR}/cmake/persian_dictionary.cmake)
+if(VELMORA_PERSIAN_DICTIONARY)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libenchant-2-2")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us")
+else()
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us, myspell-fa")
+endif()
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs. Usage: install-deps.sh linux|test|windows ...
 #   linux    build and run the shell on Linux, its Debian package and apt repository
+#            (npm, for the Persian spelling dictionary the build fetches)
 #   test     the Linux test tools (sanitizers, fuzzing, Xvfb, fonts, HTTPS service,
 #            package checkers)
 #   windows  the cross toolchain and Wine for the Windows build and its tests,
@@ -23,6 +24,7 @@ test_packages=(
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 dbus-daemon openssl python3 util-linux openbox wmctrl
   lintian appstream desktop-file-utils
   hunspell-en-us
+  libenchant-2-dev myspell-fa
   at-spi2-core python3-pyatspi
   dunst
 )

@@ -439,8 +439,11 @@ def register_recorder(root):
     log = os.path.join(root, "handed-over.log")
     open(log, "w").close()
     script = os.path.join(root, "recorder.sh")
+    # Beside each address, the data folders that the handler was given.
+    data_dirs_log = os.path.join(root, "handed-over-data-dirs.log")
     with open(script, "w") as out:
-        out.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{log}"\n')
+        out.write(f'#!/bin/sh\nprintf "%s\\n" "$XDG_DATA_DIRS" >> "{data_dirs_log}"\n'
+                  f'printf "%s\\n" "$1" >> "{log}"\n')
     os.chmod(script, 0o755)
     schemes = ("mailto", "tel", "https")
     with open(os.path.join(applications, "velmora-e2e-recorder.desktop"), "w") as out:

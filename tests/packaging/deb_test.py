@@ -11,8 +11,10 @@ window and its exit status are what count here).
 Usage: deb_test.py PACKAGE.deb APP_ID   (as root: it installs the package)
 """
 
+import ctypes
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -43,8 +45,39 @@ def apt(*arguments):
     return result.returncode == 0
 
 
-def start_and_close(app_id, work):
-    """The installed program, found on the PATH, opened and closed by the user."""
+class OpenWatch:
+    """The names of the files opened in one folder from now on (inotify)."""
+
+    IN_OPEN, IN_NONBLOCK = 0x20, 0o4000
+
+    def __init__(self, folder):
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = libc.inotify_init1(self.IN_NONBLOCK)
+        if self.fd < 0 or libc.inotify_add_watch(self.fd, folder.encode(), self.IN_OPEN) < 0:
+            raise OSError(ctypes.get_errno(), f"inotify on {folder}")
+        self.opened = set()
+
+    def names(self):
+        try:
+            data = os.read(self.fd, 65536)
+        except BlockingIOError:
+            return self.opened
+        offset = 0
+        while offset < len(data):
+            length = struct.unpack_from("iIII", data, offset)[3]
+            self.opened.add(data[offset + 16:offset + 16 + length].rstrip(b"\0").decode())
+            offset += 16 + length
+        return self.opened
+
+    def close(self):
+        os.close(self.fd)
+
+
+def start_and_close(app_id, work, dictionaries):
+    """The installed program, found on the PATH, opened and closed by the user;
+    the engine's spelling checker opens the package's Persian dictionary (once
+    the first load is over, failed or not), not the system's."""
+    watch = OpenWatch(dictionaries)
     display = Display()
     data_home = os.path.join(work, "data")
     env = dict(display.env, XDG_DATA_HOME=data_home, XDG_CACHE_HOME=os.path.join(work, "cache"),
@@ -65,6 +98,12 @@ def start_and_close(app_id, work):
         except AssertionError:
             pass
         check(os.path.isdir(profile), "its browser profile lies in the test's data home")
+        try:
+            wait_until(lambda: watch.names() & {"fa.aff", "fa.dic"}, timeout=60, what="the dictionary opened")
+        except AssertionError:
+            pass
+        check(watch.names() & {"fa.aff", "fa.dic"},
+              f"the engine's checker opens the package's Persian dictionary in {dictionaries} ({watch.names()})")
         display.close(window)
         try:
             status = program.wait(30)
@@ -80,6 +119,23 @@ def start_and_close(app_id, work):
         if errors.strip():
             print("its standard error:\n" + errors[-2000:])
         display.stop()
+        watch.close()
+
+
+def check_persian_dictionary(package):
+    """The Persian dictionary in the package's own data folder, where the
+    program looks for it from /usr/bin, with its notice."""
+    hunspell = f"/usr/share/{package}/spelling/hunspell"
+    dictionary = os.path.join(hunspell, "fa.dic")
+    check(os.path.isfile(dictionary) and os.path.getsize(dictionary) > 1_000_000,
+          f"the Persian dictionary in {hunspell}")
+    for tag in ("fa_IR.aff", "fa_IR.dic"):
+        path = os.path.join(hunspell, tag)
+        check(os.path.realpath(path) == os.path.join(hunspell, tag.replace("fa_IR", "fa")), f"{path} names fa's")
+    with open(f"/usr/share/doc/{package}/copyright") as notice:
+        text = notice.read()
+    check(f"Files: usr/share/{package}/spelling/hunspell/*" in text and "License: Apache-2.0" in text
+          and "dictionary-fa 2.0.0" in text, "its notice names its origin and licence")
 
 
 def main():
@@ -97,14 +153,16 @@ def main():
         apt("purge", package)
 
     # What of the package's paths the machine already has (shared folders).
-    contents = [line.split(None, 5)[5].removeprefix(".") for line in
+    # A symbolic link's line ends in " -> target".
+    contents = [line.split(None, 5)[5].split(" -> ")[0].removeprefix(".") for line in
                 run("dpkg-deb", "--contents", deb).stdout.splitlines()]
     contents = [path.rstrip("/") or "/" for path in contents]
     existed_before = {path for path in contents if os.path.lexists(path)}
 
     recommends = run("dpkg-deb", "--field", deb, "Recommends").stdout
-    check(all(name in recommends for name in ("hunspell-en-us", "myspell-fa")),
-          f"it recommends the English and Persian spelling dictionaries ({recommends.strip()!r})")
+    check("hunspell-en-us" in recommends, f"it recommends the English spelling dictionary ({recommends.strip()!r})")
+    depends = run("dpkg-deb", "--field", deb, "Depends").stdout
+    check("libenchant-2-2" in depends, f"it depends on Enchant, whose Hunspell provider reads its dictionary ({depends.strip()!r})")
     if not check(apt("install", deb) and installed(package), f"apt-get install {deb}"):
         return 1
     listed = [line for line in run("dpkg", "-L", package).stdout.splitlines() if line and line != "/."]
@@ -122,7 +180,8 @@ def main():
         check(result.returncode == 0, f"appstreamcli validate {metainfo}")
         for size in ("16x16", "32x32", "48x48", "128x128", "256x256"):
             check(os.path.isfile(f"/usr/share/icons/hicolor/{size}/apps/{app_id}.png"), f"hicolor {size} icon")
-        start_and_close(app_id, work)
+        check_persian_dictionary(package)
+        start_and_close(app_id, work, f"/usr/share/{package}/spelling/hunspell")
     finally:
         shutil.rmtree(work, ignore_errors=True)
         check(apt("remove", package), f"apt-get remove {package}")

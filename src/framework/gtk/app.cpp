@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "dictionaries.h"
 #include "state.h"
 
 namespace velmora::framework {
@@ -28,6 +29,9 @@ gboolean RunSetupStep(gpointer data) {
 AppBuilder DefaultAppBuilder() { return AppBuilder{}; }
 
 RunEnd BuildAndRun(AppBuilder builder, AppContext context) {
+  // Before GTK, or anything else, has GLib list its data folders: the
+  // engine's spelling checker then finds the program's dictionaries first.
+  gtk::OfferOwnDictionaries();
   // The shell reads no argument of its own; GTK still looks at the
   // environment (DISPLAY, WAYLAND_DISPLAY) to find the display.
   if (!gtk_init_check(nullptr, nullptr)) {

@@ -1,7 +1,8 @@
 // Spelling in the page's text fields, as the engine checks it on Windows:
 // in the user's languages (the locale's), English and Persian included. The
-// engine uses the installed Hunspell dictionaries (Enchant) and passes over a
-// language that has none.
+// engine uses Hunspell dictionaries (Enchant), the program's own Persian one
+// ahead of the system's (dictionaries.h), and passes over a language that
+// has none.
 //
 // Setting the languages loads those dictionaries on the spot, in this
 // process: tens of milliseconds of the start (more on a busy machine) in
