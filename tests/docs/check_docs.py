@@ -23,6 +23,7 @@ DEFINING_FILES = ("CMakeLists.txt", "CMakePresets.json", "cmake/**/*", "scripts/
 CODE_SPAN = re.compile(r"`([^`\n]+)`")
 NAMED_ANYWHERE = re.compile(r"(?<![\w/.\-\\])((?:scripts|tests)/[\w./*\-]*)")
 OPTION = re.compile(r"(?:(?<=-D)|(?<!\w))VELMORA_[A-Z0-9_]*[A-Z0-9](?!\w)")
+E2E_TESTS = re.compile(r"velmora_e2e_tests\(\s*\S+\s+(e2e_\w*)\s+([^)]*)\)")
 TEST_NAME = re.compile(r"^(?:wine|e2e)(?:[._][\w.]*)?\*?$")
 LINK = re.compile(r"!?\[(?:[^\]\n]|\n(?!\n))*?\]\(([^)\s]+)\)")
 HEADING = re.compile(r"^(#{1,6})\s+(.*?)\s*#*\s*$")
@@ -108,7 +109,11 @@ def check(root):
     tests_cmake = []
     for path in glob.glob(os.path.join(root, "tests", "**", "CMakeLists.txt"), recursive=True):
         with open(path, encoding="utf-8") as file:
-            tests_cmake.append(file.read())
+            text = file.read()
+        tests_cmake.append(text)
+        # The end-to-end tests are named by a prefix and each test's name.
+        for prefix, names in E2E_TESTS.findall(text):
+            tests_cmake.extend(prefix + name for name in names.split())
     tests_cmake = "\n".join(tests_cmake)
     labels = test_labels(root)
     anchors_of = {}
