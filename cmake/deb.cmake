@@ -85,8 +85,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Spelling in the page's text fields: the English and Persian dictionaries
-# (WebKitGTK reads Hunspell's through Enchant).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us, myspell-fa")
+# (WebKitGTK reads Hunspell's through Enchant); the user's place, once the
+# user allows the page to know it: GeoClue, which WebKitGTK asks on the
+# system bus.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us, myspell-fa, geoclue-2.0")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)
 

@@ -2,7 +2,7 @@
 # Installs the Debian packages a build needs. Usage: install-deps.sh linux|test|windows ...
 #   linux    build and run the shell on Linux, its Debian package and apt repository
 #   test     the Linux test tools (sanitizers, fuzzing, Xvfb, fonts, HTTPS service,
-#            package checkers)
+#            package checkers, locale sources for localedef)
 #   windows  the cross toolchain and Wine for the Windows build and its tests,
 #            NSIS for its setup program and Pillow with fonts for its pictures,
 #            osslsigncode for Authenticode signatures, and the WebView2 SDK
@@ -25,6 +25,7 @@ test_packages=(
   hunspell-en-us
   at-spi2-core python3-pyatspi
   dunst
+  locales
 )
 windows_packages=(
   clang lld g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix

@@ -105,6 +105,7 @@ def main():
     recommends = run("dpkg-deb", "--field", deb, "Recommends").stdout
     check(all(name in recommends for name in ("hunspell-en-us", "myspell-fa")),
           f"it recommends the English and Persian spelling dictionaries ({recommends.strip()!r})")
+    check("geoclue-2.0" in recommends, f"it recommends GeoClue for the user's place ({recommends.strip()!r})")
     if not check(apt("install", deb) and installed(package), f"apt-get install {deb}"):
         return 1
     listed = [line for line in run("dpkg", "-L", package).stdout.splitlines() if line and line != "/."]
