@@ -1,10 +1,11 @@
 // Notifications of the page, for the app's own origin only:
 //   - the start page's origin is granted them before any web process starts,
-//     so that Notification.permission says "granted" there, and its request
-//     (which the engine still raises) is allowed while the window shows that
-//     origin; a request while it shows another is denied, and a script in
-//     each frame of another origin answers "denied" from the start, rather
-//     than "default", without letting the request reach the window;
+//     so that Notification.permission says "granted" there; a script in its
+//     frames answers its requests "granted" too, and one that reaches the
+//     window is allowed while the window shows that origin; a request while
+//     it shows another is denied, and the script in each frame of another
+//     origin answers "denied" from the start, rather than "default", without
+//     letting the request reach the window;
 //   - they show through the desktop's notification service
 //     (org.freedesktop.Notifications) under the application's name, icon
 //     and desktop entry, not the engine's. GIO's own notifications would
@@ -35,15 +36,25 @@ constexpr const char* kDefaultAction = "default";
 // list stays the user's.
 constexpr std::size_t kMaxLive = 30;
 
-// Every frame of another origin than the app's: no notifications, and
-// its pages are told so. Filled in with the app's origin as a JSON string.
-constexpr const char* kDeniedElsewhere = R"((() => {
-  if (location.origin === %s || typeof Notification !== "function") return;
-  Object.defineProperty(Notification, "permission", { get: () => "denied", configurable: true });
-  Notification.requestPermission = (callback) => {
-    if (typeof callback === "function") setTimeout(() => callback("denied"));
-    return Promise.resolve("denied");
+// In the app's frames, a request answers what the origin was granted: the
+// engine was seen to answer one that the page makes as it loads "denied",
+// without asking the window, though the origin was granted them. Every frame of another origin: no
+// notifications, and its pages are told so. Filled in with the app's origin
+// as a JSON string.
+constexpr const char* kAnswerScript = R"((() => {
+  if (typeof Notification !== "function") return;
+  const answer = (permission, callback) => {
+    if (typeof callback === "function") setTimeout(() => callback(permission));
+    return Promise.resolve(permission);
   };
+  if (location.origin === %s) {
+    const ask = Notification.requestPermission.bind(Notification);
+    Notification.requestPermission = (callback) =>
+      Notification.permission === "granted" ? answer("granted", callback) : ask(callback);
+    return;
+  }
+  Object.defineProperty(Notification, "permission", { get: () => "denied", configurable: true });
+  Notification.requestPermission = (callback) => answer("denied", callback);
 })();)";
 
 // The window's notifications shown on the service, by the service's id.
@@ -277,8 +288,8 @@ struct Origins {
 
 gboolean OnPermissionRequest(WebKitWebView* web_view, WebKitPermissionRequest* request, gpointer data) {
   if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return FALSE;
-  // Frames of other origins never get here (kDeniedElsewhere): the request
-  // is the page's, of the origin the window shows.
+  // Frames of other origins never get here (kAnswerScript): the request is
+  // the page's, of the origin the window shows.
   const std::optional<url::Url> page = ParseAbsolute(webkit_web_view_get_uri(web_view));
   if (page && OriginOf(*page) == static_cast<const Origins*>(data)->app) {
     webkit_permission_request_allow(request);
@@ -308,7 +319,7 @@ void ConnectNotifications(WebViewWindow& window, WebKitWebContext* context, cons
   g_signal_connect(window.web_view, "show-notification", G_CALLBACK(OnShowNotification), &window);
 
   gchar* quoted = g_strdup_printf("\"%s\"", origin.c_str());  // an origin holds no quote or backslash
-  gchar* source = g_strdup_printf(kDeniedElsewhere, quoted);
+  gchar* source = g_strdup_printf(kAnswerScript, quoted);
   WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(window.web_view), script);
