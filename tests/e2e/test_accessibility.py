@@ -623,13 +623,13 @@ class QuestionsInTurn(PermissionTestCase):
         self.assertEqual(sorted((r["data"]["call"], r["data"]["result"]) for r in self.service.reports_of("media")),
                          [("first", "granted"), ("second", "granted")])
         self.pump(lambda: self.shown_alerts(frame) == [], "no question left")
+        self.assertEqual(shell.stderr_text(), "")
         shell.stop()
         kept = os.path.join(self.handler_env["XDG_DATA_HOME"], "ir.corvane.velmora", "webview-profile",
                             "permissions")
         with open(kept) as answers:
             self.assertEqual(answers.read(), "https://velmora.test:8443 location deny\n"
                                              "https://velmora.test:8443 microphone allow\n")
-        self.assertEqual(shell.stderr_text(), "")
 
 
 def debian_python():
