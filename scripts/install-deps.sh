@@ -24,7 +24,7 @@ test_packages=(
   lintian appstream desktop-file-utils
   hunspell-en-us
   at-spi2-core python3-pyatspi
-  dunst
+  dunst dbus-bin
   locales
 )
 windows_packages=(

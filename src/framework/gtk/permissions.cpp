@@ -111,6 +111,7 @@ void Ask(Permissions& permissions) {
   atk_object_set_description(gtk_widget_get_accessible(permissions.bar), question.text.c_str());
   gtk_widget_show(permissions.bar);
   gtk_widget_grab_focus(GTK_WIDGET(permissions.label));
+  gtk_label_select_region(permissions.label, 0, 0);  // the focus selects it all: it reads as text
 }
 
 // The questions after the one answered: settled by that answer, or asked.
