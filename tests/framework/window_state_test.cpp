@@ -34,7 +34,8 @@ TEST(WindowState, NumbersAreTheLocalesNeither) {
       {"1,1", 1.1}, {"0,75", 0.75}, {"1,25", 1.25}, {"0,3333", 0.3333}, {"2", 2.0}, {"0.67", 0.67},
   };
   for (const auto& [written, zoom] : zooms) {
-    const std::string kept = "x 10\ny 20\nwidth 1360\nheight 900\nmaximized 1\ndpi 96\nzoom " + std::string(written) + "\n";
+    const std::string kept =
+        "x 10\ny 20\nwidth 1360\nheight 900\nmaximized 1\ndpi 96\nzoom " + std::string(written) + "\n";
     const std::optional<WindowState> read = ParseWindowState(kept);
     ASSERT_TRUE(read) << written;
     EXPECT_DOUBLE_EQ(read->zoom, zoom) << written;

@@ -13,8 +13,8 @@ constexpr const char* kColumnKey = "velmora-foot-bars";
 void FollowBars(GtkWidget* column) {
   bool any = false;
   gtk_container_foreach(
-      GTK_CONTAINER(column), [](GtkWidget* bar, gpointer data) { *static_cast<bool*>(data) |= gtk_widget_get_visible(bar); },
-      &any);
+      GTK_CONTAINER(column),
+      [](GtkWidget* bar, gpointer data) { *static_cast<bool*>(data) |= gtk_widget_get_visible(bar); }, &any);
   gtk_widget_set_visible(column, any);
 }
 
