@@ -94,13 +94,15 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Spelling in the page's text fields: WebKitGTK reads Hunspell dictionaries
 # through Enchant, whose Hunspell provider Debian ships in libenchant-2-2.
 # The package carries its own Persian one (cmake/persian_dictionary.cmake)
-# unless built without it; English comes from the system.
+# unless built without it; English comes from the system. The user's place,
+# once the user allows the page to know it: GeoClue, which WebKitGTK asks on
+# the system bus.
 include(${PROJECT_SOURCE_DIR}/cmake/persian_dictionary.cmake)
 if(VELMORA_PERSIAN_DICTIONARY)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libenchant-2-2")
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us, geoclue-2.0")
 else()
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us, myspell-fa")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us, myspell-fa, geoclue-2.0")
 endif()
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

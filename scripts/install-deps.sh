@@ -3,7 +3,7 @@
 #   linux    build and run the shell on Linux, its Debian package and apt repository
 #            (npm, for the Persian spelling dictionary the build fetches)
 #   test     the Linux test tools (sanitizers, fuzzing, Xvfb, fonts, HTTPS service,
-#            package checkers)
+#            package checkers, locale sources for localedef)
 #   windows  the cross toolchain and Wine for the Windows build and its tests,
 #            NSIS for its setup program and Pillow with fonts for its pictures,
 #            osslsigncode for Authenticode signatures, and the WebView2 SDK
@@ -26,7 +26,8 @@ test_packages=(
   hunspell-en-us
   libenchant-2-dev myspell-fa
   at-spi2-core python3-pyatspi
-  dunst
+  dunst dbus-bin
+  locales
 )
 windows_packages=(
   clang lld g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix

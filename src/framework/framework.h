@@ -166,6 +166,11 @@ struct WindowTexts {
   std::string permission_location;
   std::string permission_allow;
   std::string permission_deny;
+  // Said with the question: that the answer is kept for later starts.
+  std::string permission_kept;
+  // The action of a desktop notification that brings the window to the
+  // front, as a notification service that draws actions as buttons labels it.
+  std::string notification_open;
 };
 
 struct WebViewWindowDescription {

@@ -1,8 +1,6 @@
 #include "framework/window_state.h"
 
 #include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <string_view>
 #include <string>
 
@@ -22,21 +20,37 @@ bool ReadInt(std::string_view text, int low, int high, int& out) {
 }
 
 bool ReadZoom(std::string_view text, double& out) {
-  // A plain decimal with at most four places: "1", "1.5", "0.75".
-  const std::size_t point = text.find('.');
+  // A plain decimal with at most four places: "1", "1.5", "0.75". Older
+  // files were written in the locale's numbers, with a decimal comma in
+  // many ("1,1"): read as the point.
+  const std::size_t point = text.find_first_of(".,");
   const std::string_view whole = text.substr(0, point);
   const std::string_view places = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-  if (whole.empty() || whole.size() > 2 || places.size() > 4 || (point != std::string_view::npos && places.empty())) {
+  constexpr std::string_view kDigits = "0123456789";
+  if (whole.empty() || whole.size() > 2 || places.size() > 4 || (point != std::string_view::npos && places.empty()) ||
+      whole.find_first_not_of(kDigits) != std::string_view::npos ||
+      places.find_first_not_of(kDigits) != std::string_view::npos) {
     return false;
   }
-  int units = 0;
-  int fraction = 0;
-  if (!ReadInt(whole, 0, 99, units) || (!places.empty() && !ReadInt(places, 0, 9999, fraction))) return false;
-  if (places.find_first_not_of("0123456789") != std::string_view::npos) return false;
-  double value = units + fraction / std::pow(10.0, static_cast<double>(places.size()));
-  if (value < kMinZoom || value > kMaxZoom) return false;
+  char plain[8];  // at most "dd.dddd"
+  std::string_view::size_type length = whole.copy(plain, whole.size());
+  if (!places.empty()) {
+    plain[length++] = '.';
+    length += places.copy(plain + length, places.size());
+  }
+  double value = 0;
+  const auto [end, error] = std::from_chars(plain, plain + length, value, std::chars_format::fixed);
+  if (error != std::errc{} || end != plain + length || value < kMinZoom || value > kMaxZoom) return false;
   out = value;
   return true;
+}
+
+// Numbers as the file has them whatever the locale: no grouping, a point.
+template <typename Number, typename... Format>
+std::string Written(Number value, Format... format) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value, format...);
+  return error == std::errc{} ? std::string(text, end) : std::string("0");
 }
 
 }  // namespace
@@ -81,11 +95,11 @@ std::optional<WindowState> ParseWindowState(std::string_view text) {
 }
 
 std::string WindowStateText(const WindowState& state) {
-  char zoom[32];
-  std::snprintf(zoom, sizeof zoom, "%.4g", state.zoom);
-  return "x " + std::to_string(state.x) + "\ny " + std::to_string(state.y) + "\nwidth " +
-         std::to_string(state.width) + "\nheight " + std::to_string(state.height) + "\nmaximized " +
-         (state.maximized ? "1" : "0") + "\ndpi " + std::to_string(state.dpi) + "\nzoom " + zoom + "\n";
+  // Four significant digits hold every zoom step, and with at most four
+  // places between kMinZoom and kMaxZoom, what ReadZoom takes.
+  return "x " + Written(state.x) + "\ny " + Written(state.y) + "\nwidth " + Written(state.width) + "\nheight " +
+         Written(state.height) + "\nmaximized " + (state.maximized ? "1" : "0") + "\ndpi " + Written(state.dpi) +
+         "\nzoom " + Written(state.zoom, std::chars_format::general, 4) + "\n";
 }
 
 }  // namespace velmora::framework

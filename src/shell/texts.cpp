@@ -48,6 +48,8 @@ const framework::WindowTexts& ShellWindowTexts() {
       .permission_location = "صفحهٔ \u2068{origin}\u2069 می‌خواهد مکان شما را بداند.",
       .permission_allow = "اجازه بده",
       .permission_deny = "اجازه نده",
+      .permission_kept = "پاسخ شما برای دفعه‌های بعد هم نگه داشته می‌شود.",
+      .notification_open = "نمایش",
   };
   return texts;
 }

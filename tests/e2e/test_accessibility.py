@@ -30,6 +30,7 @@ NOT_KEPT = "پوشهٔ داده‌های ولمورا نوشتنی نیست"
 ALLOW, DENY = "اجازه بده", "اجازه نده"
 LOCATION_QUESTION = "صفحهٔ \u2068https://velmora.test:8443\u2069 می‌خواهد مکان شما را بداند."
 MICROPHONE_QUESTION = "صفحهٔ \u2068https://velmora.test:8443\u2069 می‌خواهد از میکروفون شما استفاده کند."
+KEPT = "پاسخ شما برای دفعه‌های بعد هم نگه داشته می‌شود."
 
 
 class AccessibilityBus:
@@ -401,9 +402,8 @@ class AssistiveActivation(ScreenReaderTestCase):
         self.assertEqual(shell.stderr_text(), "")
 
 
-class Permissions(ScreenReaderTestCase):
-    """The app's page asks for the user's place: the notice bar asks the
-    user in the shell's words, once; the answer holds for later starts."""
+class PermissionTestCase(ScreenReaderTestCase):
+    """The question at the page's foot as a screen reader meets it."""
 
     ASK = """
     navigator.geolocation.getCurrentPosition(
@@ -421,6 +421,37 @@ class Permissions(ScreenReaderTestCase):
             print("reading the bar:", error, file=sys.stderr)
             return {}
 
+    def shown_alerts(self, frame):
+        return [(a.name, a.description) for a in self.find(frame, self.pyatspi.ROLE_ALERT)
+                if a.getState().contains(self.pyatspi.STATE_SHOWING)]
+
+    def focused(self, frame):
+        """(role, name) of the shell's widget that has the keys, or None."""
+        found = [(n.getRole(), n.name) for n in self.widgets(frame)
+                 if n.getRole() != self.pyatspi.ROLE_FRAME and n.getState().contains(self.pyatspi.STATE_FOCUSED)]
+        return found[0] if found else None
+
+    def tab_to(self, frame, name, key="Tab"):
+        """Presses Tab (or `key`) until the button `name` has the keys;
+        returns the buttons that had them on the way."""
+        passed = []
+        focused = self.focused(frame)
+        for _ in range(6):
+            before = focused
+            self.display.x("xdotool", "key", key)
+            self.pump(lambda: self.focused(frame) != before, f"the keys moved on from {before}")
+            focused = self.focused(frame)
+            if focused and focused[0] == self.pyatspi.ROLE_PUSH_BUTTON:
+                passed.append(focused[1])
+            if focused == (self.pyatspi.ROLE_PUSH_BUTTON, name):
+                return passed
+        self.fail(f"{key} never reached {name!r}; it reached {passed}")
+
+
+class Permissions(PermissionTestCase):
+    """The app's page asks for the user's place: the notice bar asks the
+    user in the shell's words, once; the answer holds for later starts."""
+
     def test_the_user_is_asked_once_and_the_answer_is_kept(self):
         kept = os.path.join(self.handler_env["XDG_DATA_HOME"], "ir.corvane.velmora", "webview-profile",
                             "permissions")
@@ -436,10 +467,8 @@ class Permissions(ScreenReaderTestCase):
                                     "the question in the notice bar")
                 labels = [n.name for n in self.find(frame, self.pyatspi.ROLE_LABEL)
                           if n.getState().contains(self.pyatspi.STATE_SHOWING)]
-                self.assertIn(LOCATION_QUESTION, labels)
-                alerts = [a for a in self.find(frame, self.pyatspi.ROLE_ALERT)
-                          if a.getState().contains(self.pyatspi.STATE_SHOWING)]
-                self.assertEqual([(a.name, a.description) for a in alerts], [(NOTICE_NAME, LOCATION_QUESTION)])
+                self.assertIn(f"{LOCATION_QUESTION} {KEPT}", labels)
+                self.assertEqual(self.shown_alerts(frame), [(NOTICE_NAME, f"{LOCATION_QUESTION} {KEPT}")])
                 self.assertEqual(len(self.service.reports_of("position")), count - 1)
                 extents = buttons[answer].queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
                 self.display.x("xdotool", "mousemove", str(extents.x + extents.width // 2),
@@ -499,9 +528,7 @@ class Permissions(ScreenReaderTestCase):
                 self.service.release("app-asks")
                 buttons = self.pump(lambda: len(self.shown_buttons(frame)) == 2 and self.shown_buttons(frame),
                                     "the question in the notice bar")
-                alerts = [a for a in self.find(frame, self.pyatspi.ROLE_ALERT)
-                          if a.getState().contains(self.pyatspi.STATE_SHOWING)]
-                self.assertEqual([(a.name, a.description) for a in alerts], [(NOTICE_NAME, MICROPHONE_QUESTION)])
+                self.assertEqual(self.shown_alerts(frame), [(NOTICE_NAME, f"{MICROPHONE_QUESTION} {KEPT}")])
                 extents = buttons[answer].queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
                 self.display.x("xdotool", "mousemove", str(extents.x + extents.width // 2),
                                str(extents.y + extents.height // 2), "click", "1")
@@ -522,6 +549,87 @@ class Permissions(ScreenReaderTestCase):
                 self.assertEqual(self.shown_buttons(frame), {})
                 self.assertEqual(shell.stderr_text(), "")
                 shell.stop()
+
+
+class QuestionsInTurn(PermissionTestCase):
+    # The place and the microphone asked at once (the microphone twice), and
+    # a file saved while the first question is open.
+    TWO_AT_ONCE = """
+    (async () => {
+      navigator.geolocation.getCurrentPosition(
+        () => report("position", { code: 0 }), (error) => report("position", { code: error.code }),
+        { timeout: 5000 });
+      for (const call of ["first", "second"]) {
+        navigator.mediaDevices.getUserMedia({ audio: true }).then(
+          (stream) => { stream.getTracks().forEach((track) => track.stop()); report("media", { call, result: "granted" }); },
+          (error) => report("media", { call, result: error.name }));
+      }
+      await gate("save");
+      const link = document.createElement("a");
+      link.href = "data:text/plain,kept";
+      link.download = "note.txt";
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+    })();
+    """
+
+    def test_requests_at_once_are_asked_in_turn_beside_a_notice_and_answered_by_keyboard(self):
+        shell = self.start_read_shell(self.TWO_AT_ONCE, env={"VELMORA_MOCK_CAPTURE_DEVICES": "1"})
+        window = shell.window()
+        frame = self.main_frame(shell)
+        self.display.activate(window)
+        self.pump(lambda: len(self.shown_buttons(frame)) == 2, "the first question")
+        self.assertEqual(self.shown_alerts(frame), [(NOTICE_NAME, f"{LOCATION_QUESTION} {KEPT}")])
+        # The question has the keys, its text first, and Tab reaches its buttons.
+        self.pump(lambda: self.focused(frame) == (self.pyatspi.ROLE_LABEL, f"{LOCATION_QUESTION} {KEPT}"),
+                  f"the question's text focused; focused: {self.focused(frame)}")
+        self.assertEqual(self.tab_to(frame, DENY), [ALLOW, DENY])
+        self.assertEqual(self.tab_to(frame, ALLOW, "shift+Tab"), [ALLOW])
+
+        # A notice while the question is open: both shown, one above the
+        # other, inside the window, and the keys stay with the question.
+        self.service.release("save")
+        notice = self.pump(lambda: [n for n in self.find(frame, self.pyatspi.ROLE_NOTIFICATION)
+                                    if n.getState().contains(self.pyatspi.STATE_SHOWING)], "the notice")[0]
+        self.assertIn("note.txt", notice.description)
+        question = [a for a in self.find(frame, self.pyatspi.ROLE_ALERT)
+                    if a.getState().contains(self.pyatspi.STATE_SHOWING)][0]
+        time.sleep(1.0)  # settled
+        spots = [node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS) for node in (notice, question)]
+        outer = frame.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        for spot in spots:
+            self.assertTrue(spot.width > 0 and spot.height > 0, spot)
+            self.assertTrue(outer.x <= spot.x and spot.x + spot.width <= outer.x + outer.width
+                            and outer.y <= spot.y and spot.y + spot.height <= outer.y + outer.height, (spot, outer))
+        first, second = sorted(spots, key=lambda spot: spot.y)
+        self.assertLessEqual(first.y + first.height, second.y, spots)
+        self.display.screenshot(self.output_path("question-and-notice.png"))
+        self.assertEqual(self.focused(frame), (self.pyatspi.ROLE_PUSH_BUTTON, ALLOW))
+
+        # Answered from the keyboard: no to the place. The microphone's
+        # question comes next, once for both of its requests.
+        self.tab_to(frame, DENY)
+        self.display.x("xdotool", "key", "space")
+        self.assertEqual(self.service.wait_report("position")["data"]["code"], self.DENIED)
+        self.pump(lambda: self.shown_alerts(frame) == [(NOTICE_NAME, f"{MICROPHONE_QUESTION} {KEPT}")],
+                  f"the second question; shown: {self.shown_alerts(frame)}")
+        self.pump(lambda: self.focused(frame) == (self.pyatspi.ROLE_LABEL, f"{MICROPHONE_QUESTION} {KEPT}"),
+                  f"the second question's text focused; focused: {self.focused(frame)}")
+        self.assertEqual(self.service.reports_of("media"), [])
+        self.assertEqual(self.tab_to(frame, ALLOW), [ALLOW])
+        self.display.x("xdotool", "key", "space")
+        self.service.wait_report("media", 2)
+        self.assertEqual(sorted((r["data"]["call"], r["data"]["result"]) for r in self.service.reports_of("media")),
+                         [("first", "granted"), ("second", "granted")])
+        self.pump(lambda: self.shown_alerts(frame) == [], "no question left")
+        self.assertEqual(shell.stderr_text(), "")
+        shell.stop()
+        kept = os.path.join(self.handler_env["XDG_DATA_HOME"], "ir.corvane.velmora", "webview-profile",
+                            "permissions")
+        with open(kept) as answers:
+            self.assertEqual(answers.read(), "https://velmora.test:8443 location deny\n"
+                                             "https://velmora.test:8443 microphone allow\n")
 
 
 def debian_python():

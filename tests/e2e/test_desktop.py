@@ -5,6 +5,7 @@ settings; and the page's notifications, shown by a real notification server
 (dunst) on that bus."""
 
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -80,7 +81,8 @@ class Theme(DesktopTestCase):
 class Notifications(DesktopTestCase):
     SCENARIO = """
     (async () => {
-      report("permission", { permission: Notification.permission });
+      report("permission", { permission: Notification.permission,
+                             asked: await Notification.requestPermission() });
       const frame = document.createElement("iframe");
       frame.src = "https://%s:%d/notify-frame.html";
       document.body.appendChild(frame);
@@ -101,6 +103,11 @@ class Notifications(DesktopTestCase):
         if shutil.which("dunst") is None or shutil.which("dunstctl") is None:
             self.skipTest("dunst is not installed")
         self.shown_log = os.path.join(self.root, "notifications.log")
+        self.dunst_env = dict(os.environ, DISPLAY=self.display.name, **self.bus.env)
+
+    def start_dunst(self, markup):
+        """dunst on the test's bus, reading markup in the body or not, keeping
+        every notification until it is closed, and logging each it shows."""
         script = os.path.join(self.root, "record-notification.sh")
         with open(script, "w") as out:
             out.write('#!/bin/sh\nprintf "%s|%s|%s|%s\\n" "$DUNST_APP_NAME" "$DUNST_SUMMARY" "$DUNST_BODY" '
@@ -108,13 +115,20 @@ class Notifications(DesktopTestCase):
         os.chmod(script, 0o755)
         config = os.path.join(self.root, "dunstrc")
         with open(config, "w") as out:
-            out.write(f"[global]\n    markup = full\n[record]\n    summary = \"*\"\n    script = {script}\n")
-        self.dunst_env = dict(os.environ, DISPLAY=self.display.name, **self.bus.env)
+            out.write(f"[global]\n    markup = {markup}\n    notification_limit = 0\n"
+                      "[urgency_normal]\n    timeout = 0\n"
+                      f"[record]\n    summary = \"*\"\n    script = {script}\n")
         self.dunst = subprocess.Popen(["dunst", "-config", config], env=self.dunst_env,
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(self.dunst.wait)
         self.addCleanup(self.dunst.terminate)
         wait_until(lambda: self.dunstctl("count", "displayed").isdigit(), what="dunst on the bus")
+
+    def capabilities(self):
+        return subprocess.run(
+            ["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications", "--object-path",
+             "/org/freedesktop/Notifications", "--method", "org.freedesktop.Notifications.GetCapabilities"],
+            env=self.dunst_env, capture_output=True, text=True).stdout
 
     def dunstctl(self, *args):
         return subprocess.run(["dunstctl", *args], env=self.dunst_env, capture_output=True, text=True).stdout.strip()
@@ -126,9 +140,13 @@ class Notifications(DesktopTestCase):
             return [line.rstrip("\n").split("|") for line in log if line.strip()]
 
     def test_the_apps_notifications_show_under_its_name_and_a_click_brings_the_window(self):
+        self.start_dunst("full")
         shell = self.start_shell(self.SCENARIO, env=self.bus.env)
         window = shell.window()
-        self.assertEqual(self.service.wait_report("permission")["data"]["permission"], "granted")
+        # The app's page is granted them, and told so when it asks; a frame
+        # of another origin is denied them.
+        self.assertEqual(self.service.wait_report("permission")["data"], {"permission": "granted",
+                                                                          "asked": "granted"})
         frame = self.service.wait_report("frame-permission")["data"]
         self.assertEqual(frame, {"origin": f"https://{OTHER_HOST}:{SERVICE_PORT}", "permission": "denied",
                                  "asked": "denied"})
@@ -159,6 +177,56 @@ class Notifications(DesktopTestCase):
         self.service.wait_report("second-closed")
         wait_until(lambda: int(self.dunstctl("count", "displayed")) == displayed, what="the second withdrawn")
         self.assertIn("second one", self.dunstctl("history"))
+        self.assertEqual(shell.stderr_text(), "")
+
+    MANY = """
+    (async () => {
+      await gate("notify");
+      for (let i = 0; i < %d; ++i) {
+        const notification = new Notification("n" + i, { body: "a <b>tag</b> & more" });
+        notification.onclose = () => report("closed", i);
+      }
+      report("sent");
+    })();
+    """
+    LIVE = 30  # the most shown at once (notifications.cpp)
+
+    def test_a_server_without_markup_gets_the_text_a_label_for_the_click_and_a_few_dozen_at_most(self):
+        self.start_dunst("no")
+        self.assertIn("actions", self.capabilities())
+        self.assertNotIn("body-markup", self.capabilities())
+        calls = os.path.join(self.root, "notify-calls.txt")
+        with open(calls, "w") as out:
+            monitor = subprocess.Popen(
+                ["dbus-monitor", "--address", self.bus.address,
+                 "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"],
+                stdout=out, stderr=subprocess.DEVNULL)
+        self.addCleanup(monitor.wait)
+        self.addCleanup(monitor.terminate)
+        count = self.LIVE + 5
+        shell = self.start_shell(self.MANY % count, env=self.bus.env)
+        shell.window()
+        self.service.wait_report("loaded")
+        self.service.release("notify")
+        self.service.wait_report("sent")
+        last = f"n{count - 1}"
+        shown = wait_until(lambda: [row for row in self.shown() if row[1] == last], what=f"{last} on the server")
+        # The text as the page wrote it, for a server that shows it as text.
+        self.assertEqual(shown, [["Velmora", last, "a <b>tag</b> & more", "ir.corvane.velmora"]])
+        # The oldest closed, for the page too: no more than LIVE on the server.
+        wait_until(lambda: len(self.service.reports_of("closed")) == count - self.LIVE,
+                   what=f"the oldest closed; closed {[r['data'] for r in self.service.reports_of('closed')]}")
+        self.assertEqual(sorted(r["data"] for r in self.service.reports_of("closed")), list(range(count - self.LIVE)))
+        live = lambda: int(self.dunstctl("count", "displayed")) + int(self.dunstctl("count", "waiting"))
+        wait_until(lambda: live() == self.LIVE, what=f"{self.LIVE} on the server; {live()}")
+        time.sleep(1.0)
+        self.assertEqual(len(self.service.reports_of("closed")), count - self.LIVE)
+        # The click's action has a label, for servers that draw it as a button.
+        with open(calls) as seen:
+            notify = seen.read()
+        labelled = len(re.findall(r'array \[\s*string "default"\s*string "نمایش"\s*\]', notify))
+        self.assertGreaterEqual(labelled, self.LIVE, notify[:2000])
+        self.assertEqual(labelled, notify.count("member=Notify"), notify[:2000])
         self.assertEqual(shell.stderr_text(), "")
 
 

@@ -4,6 +4,7 @@ data folder."""
 
 import os
 import re
+import subprocess
 import time
 
 from harness import ShellTestCase, main, wait_until
@@ -78,13 +79,14 @@ class Place(StateTestCase):
         self.assertLess(abs(y + height / 2 - SCREEN[1] / 2), 60, self.place(window))
 
     def test_a_place_no_monitor_shows_or_a_bad_file_gives_a_visible_window(self):
-        def state(x, y, width, height, extra=""):
-            return f"x {x}\ny {y}\nwidth {width}\nheight {height}\nmaximized 0\ndpi 96\nzoom 1\n{extra}"
+        def state(x, y, width, height, extra="", zoom="1"):
+            return f"x {x}\ny {y}\nwidth {width}\nheight {height}\nmaximized 0\ndpi 96\nzoom {zoom}\n{extra}"
 
         # (what the file holds, the size the window opens at)
         cases = [
             (state(4000, 3000, 1100, 760), (1100, 760)),      # off every monitor: centred
             (state(-2000, 200, 1100, 760), (1100, 760)),
+            (state(4000, 3000, 1100, 760, zoom="1,1"), (1100, 760)),  # an older file's decimal comma
             (state(100, 100, 300, 200), None),                 # below the minimum
             (state(100, 100, 1100, 760, "x 5\n"), FIRST_SIZE),  # malformed ...
             ("x 10\ny\n", FIRST_SIZE),
@@ -153,6 +155,45 @@ class Zoom(StateTestCase):
         self.close(shell, window)
         with open(self.state_file) as kept:
             self.assertIn("zoom 1\n", kept.read())
+        self.assertEqual(shell.stderr_text(), "")
+
+    SIZES = """
+    const size = () => report("size", { width: innerWidth });
+    size();
+    addEventListener("resize", size);
+    """
+
+    def test_a_locale_with_a_decimal_comma_keeps_the_zoom_and_the_place(self):
+        # A German locale of the test's own, read through LOCPATH: GTK takes
+        # the locale from the environment, and its numbers have a comma.
+        locales = os.path.join(self.root, "locales")
+        os.makedirs(locales)
+        subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8", os.path.join(locales, "de_DE.UTF-8")],
+                       check=True, capture_output=True)
+        german = {"LOCPATH": locales, "LC_ALL": "de_DE.UTF-8"}
+        shell = self.start_shell(self.SIZES, env=german)
+        window = shell.window()
+        self.service.wait_report("size")
+        self.display.activate(window)
+        self.display.x("xdotool", "key", "ctrl+plus")  # 110 %
+        self.display.x("xdotool", "windowsize", window, "1000", "700")
+        self.display.x("xdotool", "windowmove", window, "150", "120")
+        wait_until(lambda: self.place(window)[2:] == (1000, 700), what="the window resized")
+        time.sleep(0.5)
+        left = self.place(window)
+        self.close(shell, window)
+        with open(self.state_file) as kept:
+            self.assertIn("zoom 1.1\n", kept.read())
+
+        shell = self.start_shell(self.SIZES, env=german)
+        window = shell.window()
+        self.settled(window, left, "the window where it was left")
+        # The page's width in CSS pixels: the window's at 110 %.
+        wait_until(lambda: abs(self.service.reports_of("size")[-1]["data"]["width"] - 1000 / 1.1) <= 2,
+                   what=f"the page at 110 %; sizes {[r['data'] for r in self.service.reports_of('size')]}")
+        self.close(shell, window)
+        with open(self.state_file) as kept:
+            self.assertIn("zoom 1.1\n", kept.read())
         self.assertEqual(shell.stderr_text(), "")
 
 

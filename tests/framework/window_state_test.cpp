@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace velmora::framework {
 namespace {
@@ -20,6 +21,27 @@ TEST(WindowState, WhatIsWrittenReadsBack) {
     EXPECT_EQ(read->maximized, state.maximized);
     EXPECT_EQ(read->dpi, state.dpi);
     EXPECT_DOUBLE_EQ(read->zoom, state.zoom);
+  }
+}
+
+// Numbers are written the same in every locale, and a zoom that an older
+// version wrote in a locale with a decimal comma is read as the point.
+TEST(WindowState, NumbersAreTheLocalesNeither) {
+  const std::string text = WindowStateText(WindowState{-1200, 40, 12000, 900, false, 120, 1.1});
+  EXPECT_EQ(text, "x -1200\ny 40\nwidth 12000\nheight 900\nmaximized 0\ndpi 120\nzoom 1.1\n");
+  // (the zoom as written, as read)
+  const std::pair<const char*, double> zooms[] = {
+      {"1,1", 1.1}, {"0,75", 0.75}, {"1,25", 1.25}, {"0,3333", 0.3333}, {"2", 2.0}, {"0.67", 0.67},
+  };
+  for (const auto& [written, zoom] : zooms) {
+    const std::string kept =
+        "x 10\ny 20\nwidth 1360\nheight 900\nmaximized 1\ndpi 96\nzoom " + std::string(written) + "\n";
+    const std::optional<WindowState> read = ParseWindowState(kept);
+    ASSERT_TRUE(read) << written;
+    EXPECT_DOUBLE_EQ(read->zoom, zoom) << written;
+    EXPECT_TRUE(read->maximized);
+    // Written back with the point.
+    EXPECT_EQ(ParseWindowState(WindowStateText(*read))->zoom, zoom) << written;
   }
 }
 
@@ -42,6 +64,11 @@ TEST(WindowState, AnythingMalformedIsNoState) {
       "x 10\ny 20\nwidth 1360\nheight 900\nmaximized 0\ndpi 96\nzoom 1e0\n",
       "x 10\ny 20\nwidth 1360\nheight 900\nmaximized 0\ndpi 96\nzoom nan\n",
       "x 10\ny 20\nwidth 1360\nheight 900\nmaximized 0\ndpi 96\nzoom 1.\n",
+      "x 10\ny 20\nwidth 1360\nheight 900\nmaximized 0\ndpi 96\nzoom 1,\n",
+      "x 10\ny 20\nwidth 1360\nheight 900\nmaximized 0\ndpi 96\nzoom ,5\n",
+      "x 10\ny 20\nwidth 1360\nheight 900\nmaximized 0\ndpi 96\nzoom 1,1.5\n",
+      "x 10\ny 20\nwidth 1360\nheight 900\nmaximized 0\ndpi 96\nzoom 1.12345\n",
+      "x 1.000\ny 20\nwidth 1360\nheight 900\nmaximized 0\ndpi 96\nzoom 1\n",        // grouped
       "x +10\ny 20\nwidth 1360\nheight 900\nmaximized 0\ndpi 96\nzoom 1\n",
       "x 10 \ny 20\nwidth 1360\nheight 900\nmaximized 0\ndpi 96\nzoom 1\n",
       "x 10\r\ny 20\nwidth 1360\nheight 900\nmaximized 0\ndpi 96\nzoom 1\n",

@@ -163,6 +163,7 @@ def main():
     check("hunspell-en-us" in recommends, f"it recommends the English spelling dictionary ({recommends.strip()!r})")
     depends = run("dpkg-deb", "--field", deb, "Depends").stdout
     check("libenchant-2-2" in depends, f"it depends on Enchant, whose Hunspell provider reads its dictionary ({depends.strip()!r})")
+    check("geoclue-2.0" in recommends, f"it recommends GeoClue for the user's place ({recommends.strip()!r})")
     if not check(apt("install", deb) and installed(package), f"apt-get install {deb}"):
         return 1
     listed = [line for line in run("dpkg", "-L", package).stdout.splitlines() if line and line != "/."]

@@ -53,6 +53,8 @@ constexpr std::pair<std::string WindowTexts::*, const char*> kFields[] = {
     {&WindowTexts::permission_location, "permission_location"},
     {&WindowTexts::permission_allow, "permission_allow"},
     {&WindowTexts::permission_deny, "permission_deny"},
+    {&WindowTexts::permission_kept, "permission_kept"},
+    {&WindowTexts::notification_open, "notification_open"},
 };
 static_assert(sizeof(WindowTexts) == std::size(kFields) * sizeof(std::string),
               "a field of WindowTexts is missing from kFields");

@@ -107,7 +107,7 @@ void AttachNotice(WebViewWindow& window, GtkOverlay* overlay) {
   }
   g_signal_connect(bar, "response", G_CALLBACK(OnResponse), nullptr);
 
-  AddHiddenBar(window.texts, overlay, bar);
+  AddFootBar(window.texts, overlay, bar);
   window.notice = bar;
 }
 

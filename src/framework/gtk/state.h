@@ -268,6 +268,9 @@ void SetAccessibleName(GtkWidget* widget, const std::string& name);
 GtkWidget* FindUnnamedButton(GtkWidget* widget);
 // Lays `bar` over the page in the texts' direction, hidden until shown.
 void AddHiddenBar(const WindowTexts& texts, GtkOverlay* overlay, GtkWidget* bar);
+// The same for a bar at the page's foot: the foot's bars stack, one above
+// the other, and never cover each other (foot_bars.cpp).
+void AddFootBar(const WindowTexts& texts, GtkOverlay* overlay, GtkWidget* bar);
 
 // Why the main frame's document could not be loaded, as the user is told;
 // nothing for a load that was cancelled or stopped by policy.
