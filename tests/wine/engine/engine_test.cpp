@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "shell/assets.h"
 #include "shell/config.h"
 #include "framework/win32/text.h"
+#include "framework/win32/toast_activator.h"
 #include "shell/refresh.h"
 #include "shell/setup.h"
 #include "standin/record.h"
@@ -1154,6 +1156,37 @@ TEST(Engine, AtMostTwentyFourToastsAreLive) {
   EXPECT_EQ(Briefly(toasts[25]), "hidden");
   EXPECT_EQ(Briefly(toasts[24]), "shown N25");
   EXPECT_TRUE(service.History().empty());
+  EXPECT_EQ(run.exit_code, 0u);
+}
+
+// A click in the notification centre on a toast the program no longer
+// follows (one that timed out, or after the program ended) reaches the
+// app's toast activator, which Windows creates through COM from another
+// process: the running program serves it. (Windows then calls its
+// INotificationActivationCallback through the proxy that Windows
+// registers for it; Wine has none, so only the class is reached here.)
+TEST(Engine, TheRunningProgramServesItsToastActivator) {
+  std::atomic<HRESULT> reached = E_PENDING;
+  std::thread notification_centre([&reached] {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (FindWindowW(L"VelmoraWebViewWindow", nullptr) == nullptr && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    CLSID clsid{};
+    IUnknown* activator = nullptr;
+    HRESULT result = CLSIDFromString(velmora::framework::win32::kToastActivatorClsid, &clsid);
+    if (SUCCEEDED(result)) {
+      result = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, reinterpret_cast<void**>(&activator));
+    }
+    if (activator != nullptr) activator->Release();
+    reached = result;
+    if (SUCCEEDED(com)) CoUninitialize();
+  });
+  const ShellRun run = RunShell("wait 3000\nclose\n");
+  notification_centre.join();
+  SCOPED_TRACE(run.RecordText());
+  EXPECT_EQ(reached.load(), S_OK);
   EXPECT_EQ(run.exit_code, 0u);
 }
 
