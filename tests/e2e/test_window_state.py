@@ -164,7 +164,11 @@ class SmallScreen(StateTestCase):
 
     def outer(self, window):
         """The window with the window manager's frame: (x, y, width, height)."""
-        x, y, width, height = self.place(window)
+        info = self.display.x("xwininfo", "-id", window)
+        x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+        y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+        width = int(re.search(r"Width:\s+(\d+)", info).group(1))
+        height = int(re.search(r"Height:\s+(\d+)", info).group(1))
         extents = self.display.x("xprop", "-id", window, "_NET_FRAME_EXTENTS")
         left, right, top, bottom = (int(n) for n in re.findall(r"\d+", extents.split("=", 1)[1]))
         return x - left, y - top, width + left + right, height + top + bottom
