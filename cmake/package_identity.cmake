@@ -3,7 +3,8 @@
 # disagree: ShellConfig (config.cpp), ShellPackage (context.cpp) and the
 # window title (setup.h), whose Persian part is the product's Persian name.
 # Sets VELMORA_DISPLAY_NAME, VELMORA_VERSION, VELMORA_APP_ID, VELMORA_AUTHORS,
-# VELMORA_DESCRIPTION, VELMORA_PACKAGE_NAME and VELMORA_DISPLAY_NAME_FA.
+# VELMORA_DESCRIPTION, VELMORA_PACKAGE_NAME, VELMORA_DISPLAY_NAME_FA and
+# VELMORA_TOAST_ACTIVATOR_CLSID.
 include_guard(DIRECTORY)
 
 function(_velmora_read_field file field out)
@@ -31,6 +32,15 @@ if(NOT _velmora_title MATCHES "kMainWindowTitle = \"([^\"|]+) \\| ${VELMORA_DISP
   message(FATAL_ERROR "setup.h: the window title is not \"<Persian name> | ${VELMORA_DISPLAY_NAME}\"")
 endif()
 set(VELMORA_DISPLAY_NAME_FA "${CMAKE_MATCH_1}")
+
+# The toast activator's class id, which the setup registers.
+set(_velmora_activator ${PROJECT_SOURCE_DIR}/src/framework/win32/toast_activator.h)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_velmora_activator})
+file(STRINGS ${_velmora_activator} _velmora_clsid REGEX "kToastActivatorClsid\\[\\] = ")
+if(NOT _velmora_clsid MATCHES "L\"(\\{[0-9A-F-]+\\})\"")
+  message(FATAL_ERROR "toast_activator.h: no kToastActivatorClsid")
+endif()
+set(VELMORA_TOAST_ACTIVATOR_CLSID "${CMAKE_MATCH_1}")
 
 # Versions as installers want them: the release part alone (Windows' four
 # numbers, Debian's upstream version).

@@ -43,6 +43,9 @@ RequestExecutionLevel user
 ; toasts under this AppUserModelID, which Windows names and pictures from here.
 !define TOAST_IDENTITY_KEY "Software\Classes\AppUserModelId\${APP_ID}"
 !define TOAST_ICON_FILE "notification-icon.png"
+; The program's toast activator, which Windows starts for a click in the
+; notification centre once the program has ended.
+!define TOAST_ACTIVATOR_KEY "Software\Classes\CLSID\${TOAST_ACTIVATOR_CLSID}"
 !define PROGRAM_FILE "${PACKAGE_NAME}.exe"
 ; The shortcuts carry the product's name in the setup's language; an
 ; install or uninstall removes either language's.
@@ -151,6 +154,67 @@ LangString DeleteProfile ${LANG_FARSI} "اطلاعات ورود به حساب، 
     Delete "${folder}\${SHORTCUT_FA}"
   ${EndIf}
 !macroend
+
+; Gives the shortcut on the stack the app's AppUserModelID and toast
+; activator (System.AppUserModel.ID and .ToastActivatorCLSID), as the
+; program gives itself the same id: one taskbar button, and the toasts'
+; clicks reach the program. Through the shell link's IPropertyStore; a
+; system that refuses leaves the shortcut as it was.
+!define PKEY_APPUSERMODEL "{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}"
+Function StampShortcut
+  Exch $R0
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  Push $7
+  ; CLSID_ShellLink, IID_IShellLinkW, IID_IPersistFile, IID_IPropertyStore.
+  System::Call "ole32::CoCreateInstance(g '{00021401-0000-0000-C000-000000000046}', p 0, i 1, \
+                g '{000214F9-0000-0000-C000-000000000046}', *p .r0) i .r1"
+  ${If} $1 = 0
+    System::Call "$0->0(g '{0000010B-0000-0000-C000-000000000046}', *p .r2) i .r1"
+    ${If} $1 = 0
+      System::Call "$2->5(w R0, i 2) i .r1"  ; Load, read and write
+      ${If} $1 = 0
+        System::Call "$0->0(g '{886D8EEB-8CF2-4446-8D02-CDBA1DBDCF99}', *p .r3) i .r1"
+        ${If} $1 = 0
+          ; PROPVARIANTs: VT_LPWSTR with the id, VT_CLSID with the class.
+          System::Call "*(&w${NSIS_MAX_STRLEN} '${APP_ID}') p .r4"
+          System::Call "*(&g16 '${TOAST_ACTIVATOR_CLSID}') p .r5"
+          System::Call "*(&g16 '${PKEY_APPUSERMODEL}', i 5) p .r6"
+          System::Call "*(&i2 31, &i2 0, &i2 0, &i2 0, p r4, p 0) p .r7"
+          System::Call "$3->6(p r6, p r7) i .r1"
+          System::Free $6
+          System::Free $7
+          System::Call "*(&g16 '${PKEY_APPUSERMODEL}', i 26) p .r6"
+          System::Call "*(&i2 72, &i2 0, &i2 0, &i2 0, p r5, p 0) p .r7"
+          System::Call "$3->6(p r6, p r7) i .r1"
+          System::Call "$3->7() i .r1"  ; Commit
+          System::Call "$2->6(p 0, i 1) i .r1"  ; Save
+          System::Free $6
+          System::Free $7
+          System::Free $5
+          System::Free $4
+          System::Call "$3->2()"
+        ${EndIf}
+      ${EndIf}
+      System::Call "$2->2()"
+    ${EndIf}
+    System::Call "$0->2()"
+  ${EndIf}
+  Pop $7
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+  Pop $R0
+FunctionEnd
 
 ; 1 when the program's updater started the setup (/UPDATE).
 Var StartedByUpdater
@@ -396,9 +460,13 @@ Section "!$(ProductName)" SectionProgram
 
   WriteRegStr HKCU "${TOAST_IDENTITY_KEY}" "DisplayName" "$(ProductName)"
   WriteRegStr HKCU "${TOAST_IDENTITY_KEY}" "IconUri" "$INSTDIR\${TOAST_ICON_FILE}"
+  WriteRegStr HKCU "${TOAST_IDENTITY_KEY}" "CustomActivator" "${TOAST_ACTIVATOR_CLSID}"
+  WriteRegStr HKCU "${TOAST_ACTIVATOR_KEY}\LocalServer32" "" '"$INSTDIR\${PROGRAM_FILE}"'
 
   ; This run's shortcuts replace an earlier one's, in either language.
   CreateShortCut "$SMPROGRAMS\${SHORTCUT}" "$INSTDIR\${PROGRAM_FILE}" "" "$INSTDIR\${PROGRAM_FILE}" 0
+  Push "$SMPROGRAMS\${SHORTCUT}"
+  Call StampShortcut
   !insertmacro DELETE_OTHER_LANGUAGE_SHORTCUT "$SMPROGRAMS"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "$(ProductName)"
@@ -417,6 +485,8 @@ SectionEnd
 
 Section "$(DesktopShortcut)" SectionDesktopShortcut
   CreateShortCut "$DESKTOP\${SHORTCUT}" "$INSTDIR\${PROGRAM_FILE}" "" "$INSTDIR\${PROGRAM_FILE}" 0
+  Push "$DESKTOP\${SHORTCUT}"
+  Call StampShortcut
   !insertmacro DELETE_OTHER_LANGUAGE_SHORTCUT "$DESKTOP"
 SectionEnd
 
@@ -451,6 +521,7 @@ Section "-un.Program"
   !insertmacro DELETE_SHORTCUTS
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   DeleteRegKey HKCU "${TOAST_IDENTITY_KEY}"
+  DeleteRegKey HKCU "${TOAST_ACTIVATOR_KEY}"
   ; The updater's own files (its log, the day of its last check).
   RMDir /r "$LOCALAPPDATA\${APP_ID}\update"
 SectionEnd

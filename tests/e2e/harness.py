@@ -116,10 +116,10 @@ def pss_kib(pids):
 class Display:
     """Xvfb with openbox on a display number of its own."""
 
-    def __init__(self):
+    def __init__(self, screen="1920x1080"):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen}x24", "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -571,7 +571,8 @@ class ShellTestCase(unittest.TestCase):
         with open(self.hosts_file, "w") as hosts:
             hosts.write(f"127.0.0.1 localhost\n::1 localhost\n{self.address} {SERVICE_HOST} {OTHER_HOST}\n"
                         f"{self.address} {' '.join(SIGN_IN_HOSTS)}\n")
-        self.display = Display()
+        # A test class may name a screen size of its own (SCREEN_SIZE).
+        self.display = Display(getattr(self, "SCREEN_SIZE", "1920x1080"))
         self.addCleanup(self.display.stop)
         self.service = Service(self.address, certificates)
         self.addCleanup(self.service.stop)

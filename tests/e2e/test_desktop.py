@@ -189,7 +189,7 @@ class Notifications(DesktopTestCase):
       report("sent");
     })();
     """
-    LIVE = 30  # the most shown at once (notifications.cpp)
+    LIVE = 24  # the most shown at once (notifications.cpp)
 
     def test_a_server_without_markup_gets_the_text_a_label_for_the_click_and_a_few_dozen_at_most(self):
         self.start_dunst("no")

@@ -197,5 +197,40 @@ class Zoom(StateTestCase):
         self.assertEqual(shell.stderr_text(), "")
 
 
+
+class SmallScreen(StateTestCase):
+    """A laptop's 1366x768 screen: the first window does not fit at its size."""
+
+    SCREEN_SIZE = "1366x768"
+
+    def outer(self, window):
+        """The window with the window manager's frame: (x, y, width, height)."""
+        info = self.display.x("xwininfo", "-id", window)
+        x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+        y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+        width = int(re.search(r"Width:\s+(\d+)", info).group(1))
+        height = int(re.search(r"Height:\s+(\d+)", info).group(1))
+        extents = self.display.x("xprop", "-id", window, "_NET_FRAME_EXTENTS")
+        left, right, top, bottom = (int(n) for n in re.findall(r"\d+", extents.split("=", 1)[1]))
+        return x - left, y - top, width + left + right, height + top + bottom
+
+    def test_the_first_window_lies_inside_the_work_area(self):
+        shell = self.start_shell()
+        window = shell.window()
+        wait_until(lambda: "=" in self.display.x("xprop", "-id", window, "_NET_FRAME_EXTENTS"),
+                   what="the window framed")
+        time.sleep(0.5)
+        x, y, width, height = self.outer(window)
+        self.assertGreaterEqual(x, 0, self.outer(window))
+        self.assertGreaterEqual(y, 0, self.outer(window))
+        self.assertLessEqual(x + width, 1366, self.outer(window))
+        self.assertLessEqual(y + height, 768, self.outer(window))
+        # The largest that fits: the whole height, centred across.
+        self.assertEqual(height, 768, self.outer(window))
+        self.assertLess(abs(x + width / 2 - 1366 / 2), 2, self.outer(window))
+        self.close(shell, window)
+        self.assertEqual(shell.stderr_text(), "")
+
+
 if __name__ == "__main__":
     main()

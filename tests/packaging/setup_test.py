@@ -49,6 +49,8 @@ VERSION = os.environ.get("VELMORA_VERSION", "1.0.0")
 PROGRAM = "velmora-desktop.exe"
 UNINSTALL_KEY = rf"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{APP_ID}"
 TOAST_IDENTITY_KEY = rf"HKCU\Software\Classes\AppUserModelId\{APP_ID}"
+TOAST_ACTIVATOR_CLSID = os.environ.get("VELMORA_TOAST_ACTIVATOR_CLSID", "")
+TOAST_ACTIVATOR_KEY = rf"HKCU\Software\Classes\CLSID\{TOAST_ACTIVATOR_CLSID}"
 WEBVIEW2_CLIENT = r"Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 BOOTSTRAPPER_PATH = "/MicrosoftEdgeWebview2Setup.exe"
 EXIT_PROGRAM_RUNNING, EXIT_DOWNLOAD_FAILED, EXIT_RUNTIME_FAILED = 3, 4, 5
@@ -233,6 +235,7 @@ def nothing_installed(prefix, what):
     check(not left, f"{what}: no file of the program, no shortcut" + (f" (left: {left})" if left else ""))
     check(not prefix.reg_values(UNINSTALL_KEY), f"{what}: no installed-apps entry")
     check(not prefix.reg_values(TOAST_IDENTITY_KEY), f"{what}: no notification identity")
+    check(not prefix.reg_values(TOAST_ACTIVATOR_KEY + r"\LocalServer32"), f"{what}: no toast activator")
 
 
 def check_installed(prefix, program, loader, version=VERSION):
@@ -273,6 +276,11 @@ def check_installed(prefix, program, loader, version=VERSION):
     check(identity.get("DisplayName") == PRODUCT and identity.get("IconUri", "").lower() ==
           prefix.windows(icon).lower() and os.path.isfile(icon) and read(icon)[:8] == b"\x89PNG\r\n\x1a\n",
           f"the notification identity names {PRODUCT} with its picture ({identity})")
+    # Its activator, which Windows starts for a click once the program ended.
+    server = prefix.reg_values(TOAST_ACTIVATOR_KEY + r"\LocalServer32")
+    check(TOAST_ACTIVATOR_CLSID != "" and identity.get("CustomActivator") == TOAST_ACTIVATOR_CLSID and
+          server.get("", server.get("(Default)", "")).lower() == f'"{prefix.windows(exe)}"'.lower(),
+          f"the notification identity's activator starts the program ({identity}, {server})")
     size_kb = sum(os.path.getsize(os.path.join(prefix.install_dir, f)) for f in os.listdir(prefix.install_dir)) // 1024
     estimated = int(values.get("EstimatedSize", "0"), 16)
     check(abs(estimated - size_kb) <= 4, f"entry EstimatedSize = {estimated} KiB (files: {size_kb} KiB)")

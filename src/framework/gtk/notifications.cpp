@@ -34,7 +34,7 @@ constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kDefaultAction = "default";
 // A few dozen: more than anyone reads at once, few enough that the desktop's
 // list stays the user's.
-constexpr std::size_t kMaxLive = 30;
+constexpr std::size_t kMaxLive = 24;  // as many as Windows keeps live (win32/webview2/notifications.cpp)
 
 // In the app's frames, a request answers what the origin was granted: the
 // engine was seen to answer one that the page makes as it loads "denied",

@@ -59,6 +59,9 @@ struct WebViewWindow {
     int height = 0;
   } normal_place;
   bool maximized = false;
+  // Placed by the program in the work area (first start, a kept place
+  // recovered): checked again with the window manager's frame once mapped.
+  bool fit_when_mapped = false;
   // Input events of the window: each allows at most one new window.
   std::uint64_t gestures = 0;
   std::uint64_t gestures_used = 0;
@@ -223,6 +226,10 @@ std::optional<WindowState> ReadWindowState(const std::filesystem::path& file);
 void RestoreWindowState(WebViewWindow& window, const WindowState& state);
 void KeepWindowPlace(WebViewWindow& window);
 void KeepWindowState(WebViewWindow& window);
+// The first start's window: `inner` (logical pixels) where it fits in the
+// primary monitor's work area, else the largest size that fits, never below
+// the minimum; centred there (window_place.cpp).
+void FitFirstWindow(WebViewWindow& window, LogicalSize inner);
 
 // Notifications of the page (notifications.cpp): allowed for the start
 // page's origin only, shown through the desktop's notification service.

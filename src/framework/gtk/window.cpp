@@ -100,13 +100,14 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   geometry.min_width = description.min_inner_size.width;
   geometry.min_height = description.min_inner_size.height;
   gtk_window_set_geometry_hints(window.window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
-  if (description.centered) gtk_window_set_position(window.window, GTK_WIN_POS_CENTER);
-  if (!window.state_file.empty()) {
-    if (std::optional<WindowState> kept = gtk::ReadWindowState(window.state_file)) {
-      gtk::RestoreWindowState(window, *kept);
-    }
-    gtk::KeepWindowPlace(window);
+  std::optional<WindowState> kept;
+  if (!window.state_file.empty()) kept = gtk::ReadWindowState(window.state_file);
+  if (kept) {
+    gtk::RestoreWindowState(window, *kept);
+  } else if (description.centered) {
+    gtk::FitFirstWindow(window, description.inner_size);
   }
+  if (!window.state_file.empty()) gtk::KeepWindowPlace(window);
   // The page fills the window; the notice bar lies over its foot when shown.
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(window.web_view));

@@ -9,12 +9,14 @@
 //   - on X11 the window goes back where it was; a client cannot place its
 //     window on Wayland, where only its size and maximised state come back;
 //   - a place whose title bar no monitor shows any longer (a monitor
-//     unplugged) is centred on the primary monitor;
+//     unplugged) is centred in the primary monitor's work area, shrunk to
+//     fit it as the first start's window is;
 //   - a missing, unreadable or malformed file gives the first start's
 //     window, without a word.
 #include <algorithm>
 #include <cmath>
 
+#include "framework/window_fit.h"
 #include "state.h"
 // After the framework's own names: Xlib's macros (Status) would take them.
 #include <gdk/gdkx.h>
@@ -92,6 +94,80 @@ GdkMonitor* PrimaryMonitor(GdkDisplay* display) {
   return primary != nullptr ? primary : gdk_display_get_monitor(display, 0);
 }
 
+// The monitor's work area (without panels) where the window manager says
+// (_NET_WORKAREA on X11); elsewhere the monitor's whole area.
+PixelRect WorkArea(GdkMonitor* monitor) {
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return PixelRect{area.x, area.y, area.width, area.height};
+}
+
+// Sizes the window's content for an outer rectangle `place` with a frame of
+// `frame` around it, and moves the frame there where a client may.
+void ApplyPlace(WebViewWindow& window, const PixelRect& place, PixelSize frame, bool mapped) {
+  const int width = place.width - frame.width;
+  const int height = place.height - frame.height;
+  if (mapped) {
+    gtk_window_resize(window.window, width, height);
+  } else {
+    gtk_window_set_default_size(window.window, width, height);
+  }
+  window.normal_place.width = width;
+  window.normal_place.height = height;
+  if (PlacedByClient(window.window)) {
+    // The frame's top left goes to the point given (north-west gravity).
+    gtk_window_set_position(window.window, GTK_WIN_POS_NONE);
+    gtk_window_move(window.window, place.x, place.y);
+    window.normal_place.x = place.x;
+    window.normal_place.y = place.y;
+  } else {
+    gtk_window_set_position(window.window, GTK_WIN_POS_CENTER);
+  }
+}
+
+// Before it is mapped the window manager's frame is not known: once it is,
+// a window that then reaches past the work area is fitted again, frame and
+// all.
+gboolean OnMappedFit(GtkWidget* widget, GdkEvent*, gpointer data) {
+  WebViewWindow& window = Owner(data);
+  if (!window.fit_when_mapped) return FALSE;  // once only
+  window.fit_when_mapped = false;
+  GdkWindow* surface = gtk_widget_get_window(widget);
+  GdkMonitor* monitor = PrimaryMonitor(gtk_widget_get_display(widget));
+  if (surface == nullptr || monitor == nullptr || !Normal(gdk_window_get_state(surface))) return FALSE;
+  GdkRectangle outer{};
+  gdk_window_get_frame_extents(surface, &outer);
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window.window, &width, &height);
+  const PixelRect work = WorkArea(monitor);
+  if (outer.x >= work.x && outer.y >= work.y && outer.x + outer.width <= work.x + work.width &&
+      outer.y + outer.height <= work.y + work.height) {
+    return FALSE;
+  }
+  const PixelSize frame{std::max(0, outer.width - width), std::max(0, outer.height - height)};
+  const PixelRect place =
+      FitInWorkArea(work, PixelSize{width + frame.width, height + frame.height},
+                    PixelSize{window.min_inner_size.width + frame.width, window.min_inner_size.height + frame.height});
+  ApplyPlace(window, place, frame, true);
+  return FALSE;
+}
+
+// Fits a window of `inner` logical pixels in the primary monitor's work
+// area, and again once mapped with its frame.
+void FitOnPrimary(WebViewWindow& window, LogicalSize inner) {
+  GdkMonitor* monitor = PrimaryMonitor(gtk_widget_get_display(GTK_WIDGET(window.window)));
+  if (monitor == nullptr) {
+    gtk_window_set_position(window.window, GTK_WIN_POS_CENTER);
+    return;
+  }
+  const PixelRect place = FitInWorkArea(WorkArea(monitor), PixelSize{inner.width, inner.height},
+                                        PixelSize{window.min_inner_size.width, window.min_inner_size.height});
+  ApplyPlace(window, place, PixelSize{}, false);
+  window.fit_when_mapped = true;
+  g_signal_connect(window.window, "map-event", G_CALLBACK(OnMappedFit), &window);
+}
+
 }  // namespace
 
 std::optional<WindowState> ReadWindowState(const std::filesystem::path& file) {
@@ -144,19 +220,15 @@ void RestoreWindowState(WebViewWindow& window, const WindowState& state) {
       window.normal_place.x = x;
       window.normal_place.y = y;
     } else {
-      GdkRectangle area{};
-      gdk_monitor_get_workarea(primary, &area);
-      const int centred_x = area.x + std::max(0, (area.width - width) / 2);
-      const int centred_y = area.y + std::max(0, (area.height - height) / 2);
-      gtk_window_move(gtk_window, centred_x, centred_y);
-      window.normal_place.x = centred_x;
-      window.normal_place.y = centred_y;
+      FitOnPrimary(window, LogicalSize{width, height});
     }
   }
   window.maximized = state.maximized;
   if (state.maximized) gtk_window_maximize(gtk_window);
   webkit_web_view_set_zoom_level(window.web_view, std::clamp(state.zoom, kMinZoom, kMaxZoom));
 }
+
+void FitFirstWindow(WebViewWindow& window, LogicalSize inner) { FitOnPrimary(window, inner); }
 
 void KeepWindowPlace(WebViewWindow& window) {
   g_signal_connect(window.window, "configure-event", G_CALLBACK(OnConfigure), &window);

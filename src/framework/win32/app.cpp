@@ -3,6 +3,7 @@
 // loop when the last window is gone.
 #include <windows.h>
 #include <objbase.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "framework/win32/app.h"
 #include "framework/win32/icon.h"
 #include "framework/win32/text.h"
+#include "framework/win32/toast_activator.h"
 #include "framework/win32/update/update.h"
 
 namespace velmora::framework {
@@ -83,6 +85,11 @@ RunEnd BuildAndRun(AppBuilder builder, AppContext context) {
     CoUninitialize();
     return Closed{};
   }
+  // The same id as the shortcuts' and the toasts': one taskbar button, and
+  // the toasts' clicks reach this process.
+  if (app.context.config != nullptr && !app.context.config->app_id.empty()) {
+    SetCurrentProcessExplicitAppUserModelID(win32::Utf8ToUtf16(app.context.config->app_id).c_str());
+  }
   app.message_window = CreateWindowExW(0, kAppWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                        GetModuleHandleW(nullptr), &app);
   if (app.message_window == nullptr) {
@@ -97,6 +104,7 @@ RunEnd BuildAndRun(AppBuilder builder, AppContext context) {
   MSG message;
   {
     const win32::UserInputWatch input(app);
+    const win32::ToastActivator activator(app);
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
       if (!input.hooked()) win32::NoteUserInput(app, message);
       TranslateMessage(&message);

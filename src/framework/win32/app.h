@@ -49,12 +49,21 @@ inline constexpr wchar_t kWebViewWindowClass[] = L"VelmoraWebViewWindow";
 // whose client area is `inner` logical pixels at that scale.
 UINT WindowDpi(HWND handle);
 SIZE OuterSize(LogicalSize inner, UINT dpi);
-void CenterOnPrimary(HWND handle, SIZE size);
+// Sizes and centres the window in the primary display's work area: a client
+// area of `wanted` logical pixels where it fits there, otherwise the largest
+// window that fits, never below a client area of `minimum`.
+void FitOnPrimary(HWND handle, LogicalSize wanted, LogicalSize minimum);
+// The parts of it: the window moved to the primary display's work area (so
+// that it takes that display's scale), which is returned; and placed in a
+// work area by outer sizes in pixels (window_fit.h).
+RECT MoveToPrimaryWorkArea(HWND handle);
+void FitInto(HWND handle, const RECT& work, SIZE outer, SIZE minimum);
 
 // The window's place kept between starts (window_place.cpp): read at
 // creation (nothing for a missing or malformed file), written whole on
-// close, and applied: a place no display shows any longer is centred on
-// the primary display, a size below the minimum raised to it.
+// close, and applied: a place no display shows any longer is centred in
+// the primary display's work area (shrunk to fit it), a size below the
+// minimum raised to it.
 std::optional<WindowState> ReadWindowState(const std::filesystem::path& file);
 void KeepWindowState(HWND handle, const std::filesystem::path& file, double zoom);
 void PlaceWindow(HWND handle, const WindowState& state, LogicalSize min_inner);

@@ -1,7 +1,8 @@
 // The backend's top-level window: one per web view, sized in logical pixels
 // scaled by the window's DPI, centred on the primary display's work area the
-// first time and then where the user left it (window_place.cpp), holding the
-// engine's web view in its client area.
+// first time (shrunk to it where it does not fit) and then where the user
+// left it (window_place.cpp), holding the engine's web view in its client
+// area.
 #include <windows.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "framework/win32/engine.h"
 #include "framework/win32/text.h"
 #include "framework/win32/update/update.h"
+#include "framework/window_fit.h"
 #include "framework/window_state.h"
 
 namespace velmora::framework {
@@ -38,6 +40,11 @@ void ReportFocus(WebViewWindow& window, bool gained) {
 }
 
 void PostFocus(HWND handle, bool gained) { PostMessageW(handle, win32::kFocusMessage, gained ? 1 : 0, 0); }
+
+void KeepState(WebViewWindow& window, HWND handle) {
+  if (window.state_file.empty()) return;
+  win32::KeepWindowState(handle, window.state_file, window.engine != nullptr ? win32::EngineZoom(*window.engine) : 1.0);
+}
 
 LRESULT HandleMessage(WebViewWindow& window, HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
@@ -117,11 +124,12 @@ LRESULT HandleMessage(WebViewWindow& window, HWND handle, UINT message, WPARAM w
       break;
     case WM_CLOSE:
       Dispatch(window, WindowEventKind::CloseRequested);
-      if (!window.state_file.empty()) {
-        win32::KeepWindowState(handle, window.state_file,
-                               window.engine != nullptr ? win32::EngineZoom(*window.engine) : 1.0);
-      }
+      KeepState(window, handle);
       DestroyWindow(handle);
+      return 0;
+    case WM_ENDSESSION:
+      // Sign-out or shut-down: the process may end without a WM_CLOSE.
+      if (wparam != FALSE) KeepState(window, handle);
       return 0;
     case WM_DESTROY:
       window.destroyed = true;
@@ -155,12 +163,23 @@ LRESULT CALLBACK WebViewWindowProc(HWND handle, UINT message, WPARAM wparam, LPA
 
 namespace win32 {
 
-void CenterOnPrimary(HWND handle, SIZE size) {
+RECT MoveToPrimaryWorkArea(HWND handle) {
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);  // the primary display's
-  const int x = work.left + (work.right - work.left - size.cx) / 2;
-  const int y = work.top + (work.bottom - work.top - size.cy) / 2;
-  SetWindowPos(handle, nullptr, x, y, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+  SetWindowPos(handle, nullptr, work.left, work.top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+  return work;
+}
+
+void FitInto(HWND handle, const RECT& work, SIZE outer, SIZE minimum) {
+  const PixelRect place = FitInWorkArea(PixelRect{work.left, work.top, work.right - work.left, work.bottom - work.top},
+                                        PixelSize{outer.cx, outer.cy}, PixelSize{minimum.cx, minimum.cy});
+  SetWindowPos(handle, nullptr, place.x, place.y, place.width, place.height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void FitOnPrimary(HWND handle, LogicalSize wanted, LogicalSize minimum) {
+  const RECT work = MoveToPrimaryWorkArea(handle);
+  const UINT dpi = WindowDpi(handle);
+  FitInto(handle, work, OuterSize(wanted, dpi), OuterSize(minimum, dpi));
 }
 
 UINT WindowDpi(HWND handle) {
@@ -213,15 +232,14 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
       window.state_file.empty() ? std::nullopt : win32::ReadWindowState(window.state_file);
   if (kept) {
     win32::PlaceWindow(handle, *kept, description.min_inner_size);
-  } else {
-    if (description.inner_size.width > 0 && description.inner_size.height > 0) {
+  } else if (description.inner_size.width > 0 && description.inner_size.height > 0) {
+    // Inside the work area: as asked where it fits, else the largest size
+    // that does; centred there, or where the system put it.
+    if (description.centered) {
+      win32::FitOnPrimary(handle, description.inner_size, description.min_inner_size);
+    } else {
       const SIZE size = OuterSize(description.inner_size, WindowDpi(handle));
       SetWindowPos(handle, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
-    }
-    if (description.centered) {
-      RECT outer{};
-      GetWindowRect(handle, &outer);
-      win32::CenterOnPrimary(handle, SIZE{outer.right - outer.left, outer.bottom - outer.top});
     }
   }
   if (app.default_icon != nullptr) {
@@ -259,7 +277,20 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   window.engine = std::get<win32::Engine*>(engine);
   if (kept) win32::SetEngineZoom(*window.engine, kept->zoom);
 
-  ShowWindow(handle, kept && kept->maximized ? SW_SHOWMAXIMIZED : SW_SHOWDEFAULT);
+  // The first ShowWindow takes the launcher's wish (STARTUPINFO: a shortcut's
+  // "Run" choice) whatever it is asked; a kept maximised state is applied
+  // after it, so that it holds however the program was started.
+  ShowWindow(handle, SW_SHOWDEFAULT);
+  if (kept && kept->maximized) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (IsIconic(handle) && GetWindowPlacement(handle, &placement)) {
+      placement.flags |= WPF_RESTORETOMAXIMIZED;  // started minimised: comes back maximised
+      SetWindowPlacement(handle, &placement);
+    } else {
+      ShowWindow(handle, SW_SHOWMAXIMIZED);
+    }
+  }
   UpdateWindow(handle);
   return std::nullopt;
 }

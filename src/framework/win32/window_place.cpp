@@ -3,9 +3,10 @@
 // and the page's zoom go to a small file, written beside the old one and
 // moved over it in one step so that a crash or a full disk never leaves half
 // a file; at the next start the window goes back there. A place that no
-// display shows any longer (a monitor unplugged) is centred on the primary
-// display; a size below the minimum is raised to it; a file that is missing
-// or cannot be read gives the first start's window, without a word.
+// display shows any longer (a monitor unplugged) is centred in the primary
+// display's work area, inside it; a size below the minimum is raised to it;
+// a file that is missing or cannot be read gives the first start's window,
+// without a word.
 #include <windows.h>
 
 #include <algorithm>
@@ -82,17 +83,15 @@ void KeepWindowState(HWND handle, const std::filesystem::path& file, double zoom
   std::filesystem::create_directories(file.parent_path(), ignored);
   std::filesystem::path fresh = file;
   fresh += L".new";
-  {
-    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      DeleteFileW(fresh.c_str());
-      return;
-    }
-  }
-  if (!MoveFileExW(fresh.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  // On the disk before it takes the old one's name: a power cut after the
+  // move never leaves an empty file in its place.
+  HANDLE out = CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  const bool whole = WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                     written == text.size() && FlushFileBuffers(out);
+  CloseHandle(out);
+  if (!whole || !MoveFileExW(fresh.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DeleteFileW(fresh.c_str());
   }
 }
@@ -100,10 +99,10 @@ void KeepWindowState(HWND handle, const std::filesystem::path& file, double zoom
 void PlaceWindow(HWND handle, const WindowState& state, LogicalSize min_inner) {
   RECT rect{state.x, state.y, state.x + state.width, state.y + state.height};
   if (!OnSomeDisplay(rect)) {
-    // Sized for the primary display's scale, then centred there.
-    const SIZE size = KeptSize(handle, state, min_inner);
-    SetWindowPos(handle, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
-    CenterOnPrimary(handle, size);
+    // Sized for the primary display's scale, then centred in its work
+    // area, shrunk to it where it does not fit.
+    const RECT work = MoveToPrimaryWorkArea(handle);
+    FitInto(handle, work, KeptSize(handle, state, min_inner), OuterSize(min_inner, WindowDpi(handle)));
     return;
   }
   // Moved there first, so that the window takes that display's scale; a

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "shell/assets.h"
 #include "shell/config.h"
 #include "framework/win32/text.h"
+#include "framework/win32/toast_activator.h"
 #include "shell/refresh.h"
 #include "shell/setup.h"
 #include "standin/record.h"
@@ -979,21 +981,32 @@ TEST(Engine, NotificationsWithoutTheSystemsToastsAreTheRuntimes) {
 // "dismiss" closes it.
 class ToastService {
  public:
-  explicit ToastService(const char* answer) : record_(FreshFolder() / L"toasts.txt") {
+  // `setting` and `show` are Windows' answers as the stand-in gives them
+  // (VELMORA_TOAST_STANDIN_SETTING and _SHOW; "" for the kind ones).
+  explicit ToastService(const char* answer, const char* setting = "", const char* show = "")
+      : record_(FreshFolder() / L"toasts.txt"), history_(record_.parent_path() / L"history.txt") {
     const std::wstring dll = WindowsPath(VELMORA_TOAST_STANDIN_DLL).wstring();
     for (const wchar_t* name : kClasses) {
       RegSetKeyValueW(HKEY_LOCAL_MACHINE, Key(name).c_str(), L"DllPath", REG_SZ, dll.c_str(),
                       static_cast<DWORD>((dll.size() + 1) * sizeof(wchar_t)));
     }
     SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_RECORD", record_.c_str());
+    SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_HISTORY", history_.c_str());
     SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_CLICK", Utf8ToUtf16(answer).c_str());
+    SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_SETTING", Utf8ToUtf16(setting).c_str());
+    SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_SHOW", Utf8ToUtf16(show).c_str());
   }
   ~ToastService() {
     for (const wchar_t* name : kClasses) RegDeleteTreeW(HKEY_LOCAL_MACHINE, Key(name).c_str());
-    SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_RECORD", nullptr);
-    SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_CLICK", nullptr);
+    for (const wchar_t* name : {L"VELMORA_TOAST_STANDIN_RECORD", L"VELMORA_TOAST_STANDIN_HISTORY",
+                                L"VELMORA_TOAST_STANDIN_CLICK", L"VELMORA_TOAST_STANDIN_SETTING",
+                                L"VELMORA_TOAST_STANDIN_SHOW"}) {
+      SetEnvironmentVariableW(name, nullptr);
+    }
   }
   std::vector<std::string> Record() const { return Lines(ReadFile(record_)); }
+  // The notification centre's entries left: "<app id> <group> <tag>".
+  std::vector<std::string> History() const { return Lines(ReadFile(history_)); }
 
  private:
   static constexpr const wchar_t* kClasses[] = {L"Windows.UI.Notifications.ToastNotificationManager",
@@ -1003,7 +1016,18 @@ class ToastService {
     return std::wstring(L"Software\\Microsoft\\WindowsRuntime\\ActivatableClassId\\") + name;
   }
   fs::path record_;
+  fs::path history_;
 };
+
+// A toast record line with a shown toast's XML cut down to its first text:
+// "shown <title>".
+std::string Briefly(const std::string& line) {
+  if (!line.starts_with("shown ")) return line;
+  const std::size_t start = line.find("<text>");
+  const std::size_t end = line.find("</text>", start);
+  if (start == std::string::npos || end == std::string::npos) return line;
+  return "shown " + line.substr(start + 6, end - start - 6);
+}
 
 // With the system's toasts, the app's notification is the program's own
 // toast, under the app's id, in the page's language and direction: the
@@ -1050,6 +1074,120 @@ TEST(Engine, TheAppsNotificationsAreToastsOfItsOwn) {
                   "hidden"}));
     EXPECT_EQ(run.exit_code, 0u);
   }
+}
+
+// Windows' answers as a real desk gives them, one row each, and what the
+// page and the user then get: the toast shown, the engine's own UI,
+// nothing, the page told closed, the entry gone from the notification
+// centre. A setting that cannot be read (an app that never showed a toast)
+// is no "off"; Show failing leaves the notification to the engine's UI; a
+// toast that fails after it was shown, or times out, closes for the page
+// and is forgotten (the page's close() then finds nothing to take away; the
+// timed-out entry stays in the centre, where a click starts the app); the
+// page's close() and the window's end take the entry away.
+TEST(Engine, ToastsAsWindowsAnswersThem) {
+  const std::string app = StartOrigin();
+  const std::string handled = "notification " + app + " handled=1";
+  struct Row {
+    const char* name;
+    const char* setting;
+    const char* show;
+    const char* answer;
+    std::string script;
+    std::vector<std::string> page;    // the stand-in engine's "notification " lines
+    std::vector<std::string> toasts;  // the toast service's record, briefly
+    std::size_t entries_left;         // in the notification centre after the run
+  };
+  const Row rows[] = {
+      {"a fresh install: the setting cannot be read until a toast was shown", "unread-until-shown", "", "",
+       "notification " + app + " First|||\nwait 300\nnotification " + app + " Second|||\nclose\n",
+       {"notification reported shown", handled, "notification reported shown", handled},
+       {"shown First", "shown Second", "hidden", "hidden"}, 0},
+      {"the user turned the app's notifications off", "off", "", "", "notification " + app + " First|||\nclose\n",
+       {handled}, {}, 0},
+      {"Show fails", "", "fails", "", "notification " + app + " First|||\nclose\n",
+       {"notification " + app + " handled=0", "notification engine-ui First"}, {}, 0},
+      {"the toast fails after it was shown", "", "fails-later", "",
+       "notification " + app + " First|||\nwait 2000\nnotification-close\nclose\n",
+       {"notification reported shown", handled, "notification reported closed", "notification close-requested"},
+       {"shown First", "failed"}, 0},
+      {"the toast times out", "", "", "timeout",
+       "notification " + app + " First|||\nwait 2000\nnotification-close\nclose\n",
+       {"notification reported shown", handled, "notification reported closed", "notification close-requested"},
+       {"shown First", "timed out"}, 1},
+      {"the page closes it", "", "", "", "notification " + app + " First|||\nnotification-close\nclose\n",
+       {"notification reported shown", handled, "notification close-requested"}, {"shown First", "hidden"}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ToastService service(row.answer, row.setting, row.show);
+    const ShellRun run = RunShell(row.script);
+    SCOPED_TRACE(run.RecordText());
+    EXPECT_EQ(run.With("notification "), row.page);
+    std::vector<std::string> toasts;
+    for (const std::string& line : service.Record()) toasts.push_back(Briefly(line));
+    EXPECT_EQ(toasts, row.toasts);
+    const std::vector<std::string> history = service.History();
+    EXPECT_EQ(history.size(), row.entries_left);
+    for (const std::string& entry : history) EXPECT_TRUE(entry.starts_with("ir.corvane.velmora ")) << entry;
+    EXPECT_EQ(run.exit_code, 0u);
+  }
+}
+
+// A page that notifies in a loop keeps at most 24 toasts live: the 25th
+// closes the oldest for the page and takes it off the screen and out of the
+// notification centre.
+TEST(Engine, AtMostTwentyFourToastsAreLive) {
+  const std::string app = StartOrigin();
+  const ToastService service("");
+  std::string script;
+  for (int i = 1; i <= 25; ++i) script += "notification " + app + " N" + std::to_string(i) + "|||\n";
+  const ShellRun run = RunShell(script + "wait 300\nwindow-title\nclose\n");
+  SCOPED_TRACE(run.RecordText());
+  const std::vector<std::string> page = run.With("notification ");
+  ASSERT_EQ(page.size(), 51u);
+  EXPECT_EQ(std::count(page.begin(), page.end(), "notification reported shown"), 25);
+  // Closed as the 25th is shown, before its handler returns.
+  EXPECT_EQ(std::vector<std::string>(page.end() - 3, page.end()),
+            (std::vector<std::string>{"notification reported shown", "notification reported closed",
+                                      "notification " + app + " handled=1"}));
+  const std::vector<std::string> toasts = service.Record();
+  ASSERT_EQ(toasts.size(), 25u + 1u + 24u);  // shown each, the oldest hidden, the rest at the window's end
+  EXPECT_EQ(Briefly(toasts[25]), "hidden");
+  EXPECT_EQ(Briefly(toasts[24]), "shown N25");
+  EXPECT_TRUE(service.History().empty());
+  EXPECT_EQ(run.exit_code, 0u);
+}
+
+// A click in the notification centre on a toast the program no longer
+// follows (one that timed out, or after the program ended) reaches the
+// app's toast activator, which Windows creates through COM from another
+// process: the running program serves it. (Windows then calls its
+// INotificationActivationCallback through the proxy that Windows
+// registers for it; Wine has none, so only the class is reached here.)
+TEST(Engine, TheRunningProgramServesItsToastActivator) {
+  std::atomic<HRESULT> reached = E_PENDING;
+  std::thread notification_centre([&reached] {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (FindWindowW(L"VelmoraWebViewWindow", nullptr) == nullptr && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    CLSID clsid{};
+    IUnknown* activator = nullptr;
+    HRESULT result = CLSIDFromString(velmora::framework::win32::kToastActivatorClsid, &clsid);
+    if (SUCCEEDED(result)) {
+      result = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, reinterpret_cast<void**>(&activator));
+    }
+    if (activator != nullptr) activator->Release();
+    reached = result;
+    if (SUCCEEDED(com)) CoUninitialize();
+  });
+  const ShellRun run = RunShell("wait 3000\nclose\n");
+  notification_centre.join();
+  SCOPED_TRACE(run.RecordText());
+  EXPECT_EQ(reached.load(), S_OK);
+  EXPECT_EQ(run.exit_code, 0u);
 }
 
 // The window where the user left it: its place, size, maximised state and
@@ -1120,6 +1258,52 @@ TEST(Engine, TheWindowComesBackWhereTheUserLeftIt) {
     } else {
       EXPECT_EQ(place, first_start);
     }
+  }
+}
+
+// The first start's window lies inside the work area of its display: 1360 x
+// 900 logical pixels of client area, centred, where that fits; otherwise
+// the largest window that fits, centred, never below 840 x 600. Run on the
+// screens of wine.engine (1920 x 1080 at 96 dpi: as asked) and of
+// wine.engine.small_screen (1366 x 768 at 96 dpi) and
+// wine.engine.screen_120dpi (1920 x 1080 at 120 dpi), run-on-screen.sh.
+TEST(FirstStart, TheWindowFitsTheWorkAreaOfItsDisplay) {
+  const ShellRun run = RunShell("window-place\nclose\n");
+  SCOPED_TRACE(run.RecordText());
+  ASSERT_EQ(run.exit_code, 0u);
+  ASSERT_EQ(run.With("window-place ").size(), 1u);
+  ASSERT_FALSE(run.With("bounds ").empty());
+  int x = 0, y = 0, width = 0, height = 0, client_width = 0, client_height = 0;
+  ASSERT_EQ(std::sscanf(run.With("window-place ")[0].c_str(), "window-place %d %d %dx%d", &x, &y, &width, &height), 4);
+  ASSERT_EQ(std::sscanf(run.With("bounds ").back().c_str(), "bounds %*d %*d %d %d", &client_width, &client_height), 2);
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  DWORD dpi = 96;
+  DWORD size = sizeof dpi;
+  RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", RRF_RT_REG_DWORD, nullptr, &dpi, &size);
+  const int work_width = work.right - work.left;
+  const int work_height = work.bottom - work.top;
+  SCOPED_TRACE("work area " + std::to_string(work_width) + "x" + std::to_string(work_height) + " at " +
+               std::to_string(dpi) + " dpi");
+
+  EXPECT_GE(x, work.left);
+  EXPECT_GE(y, work.top);
+  EXPECT_LE(x + width, work.right);
+  EXPECT_LE(y + height, work.bottom);
+  // The frame around the client area, and the window asked for with it.
+  const int frame_width = width - client_width;
+  const int frame_height = height - client_height;
+  const int wanted_width = MulDiv(1360, static_cast<int>(dpi), 96) + frame_width;
+  const int wanted_height = MulDiv(900, static_cast<int>(dpi), 96) + frame_height;
+  EXPECT_EQ(width, std::min(wanted_width, work_width));
+  EXPECT_EQ(height, std::min(wanted_height, work_height));
+  EXPECT_GE(client_width, MulDiv(840, static_cast<int>(dpi), 96));
+  EXPECT_GE(client_height, MulDiv(600, static_cast<int>(dpi), 96));
+  EXPECT_EQ(x, work.left + (work_width - width) / 2);
+  EXPECT_EQ(y, work.top + (work_height - height) / 2);
+  if (work_width == 1920 && work_height == 1080 && dpi == 96) {
+    EXPECT_EQ(client_width, 1360);
+    EXPECT_EQ(client_height, 900);
   }
 }
 

@@ -15,8 +15,10 @@
 
 namespace velmora::toast_abi {
 
-// 0 Enabled in NotificationSetting; the reasons of ToastDismissalReason.
+// Enabled and DisabledForApplication in NotificationSetting; the reasons of
+// ToastDismissalReason.
 inline constexpr int kNotificationSettingEnabled = 0;
+inline constexpr int kNotificationSettingDisabledForApplication = 1;
 inline constexpr int kDismissedUserCanceled = 0;
 inline constexpr int kDismissedApplicationHidden = 1;
 inline constexpr int kDismissedTimedOut = 2;
@@ -47,6 +49,12 @@ inline constexpr GUID kIidToastActivatedHandler = {
 // TypedEventHandler<ToastNotification, ToastDismissedEventArgs> (Dismissed).
 inline constexpr GUID kIidToastDismissedHandler = {
     0x61C2402F, 0x0ED0, 0x5A18, {0xAB, 0x69, 0x59, 0xF4, 0xAA, 0x99, 0xA3, 0x68}};
+inline constexpr GUID kIidToastNotification2 = {
+    0x9DFB9FD1, 0x143A, 0x490E, {0x90, 0xBF, 0xB9, 0xFB, 0xA7, 0x13, 0x2D, 0xE7}};
+inline constexpr GUID kIidToastNotificationManagerStatics2 = {
+    0x7AB93C52, 0x0E48, 0x4750, {0xBA, 0x9D, 0x1A, 0x41, 0x13, 0x98, 0x18, 0x47}};
+inline constexpr GUID kIidToastNotificationHistory = {
+    0x5CADDC63, 0x01D3, 0x4C97, {0x98, 0x6F, 0x05, 0x33, 0x48, 0x3F, 0xEE, 0x14}};
 // TypedEventHandler<ToastNotification, ToastFailedEventArgs> (Failed).
 inline constexpr GUID kIidToastFailedHandler = {
     0x95E3E803, 0xC969, 0x5E3A, {0x97, 0x53, 0xEA, 0x2A, 0xD2, 0x2A, 0x9A, 0x33}};
@@ -74,7 +82,7 @@ struct IToastDismissedHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(IToastNotification* sender, IToastDismissedEventArgs* args) = 0;
 };
 
-// Its arguments are a ToastFailedEventArgs, which the stand-in never raises.
+// Its arguments are a ToastFailedEventArgs; the program reads nothing of them.
 struct IToastFailedHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(IToastNotification* sender, IInspectable* args) = 0;
 };
@@ -92,6 +100,27 @@ struct IToastNotification : IInspectable {
   virtual HRESULT STDMETHODCALLTYPE remove_Failed(EventRegistrationToken token) = 0;
 };
 
+// Its tag and group name its entry in the notification centre.
+struct IToastNotification2 : IInspectable {
+  virtual HRESULT STDMETHODCALLTYPE put_Tag(HSTRING tag) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Tag(HSTRING* tag) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_Group(HSTRING group) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Group(HSTRING* group) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_SuppressPopup(boolean suppress) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_SuppressPopup(boolean* suppress) = 0;
+};
+
+// The notification centre's entries of the apps.
+struct IToastNotificationHistory : IInspectable {
+  virtual HRESULT STDMETHODCALLTYPE RemoveGroup(HSTRING group) = 0;
+  virtual HRESULT STDMETHODCALLTYPE RemoveGroupWithId(HSTRING group, HSTRING application_id) = 0;
+  virtual HRESULT STDMETHODCALLTYPE RemoveGroupedTagWithId(HSTRING tag, HSTRING group, HSTRING application_id) = 0;
+  virtual HRESULT STDMETHODCALLTYPE RemoveGroupedTag(HSTRING tag, HSTRING group) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Remove(HSTRING tag) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Clear() = 0;
+  virtual HRESULT STDMETHODCALLTYPE ClearWithId(HSTRING application_id) = 0;
+};
+
 struct IToastNotifier : IInspectable {
   virtual HRESULT STDMETHODCALLTYPE Show(IToastNotification* toast) = 0;
   virtual HRESULT STDMETHODCALLTYPE Hide(IToastNotification* toast) = 0;
@@ -105,6 +134,10 @@ struct IToastNotificationManagerStatics : IInspectable {
   virtual HRESULT STDMETHODCALLTYPE CreateToastNotifier(IToastNotifier** notifier) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateToastNotifierWithId(HSTRING application_id, IToastNotifier** notifier) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetTemplateContent(int type, IXmlDocument** content) = 0;
+};
+
+struct IToastNotificationManagerStatics2 : IInspectable {
+  virtual HRESULT STDMETHODCALLTYPE get_History(IToastNotificationHistory** history) = 0;
 };
 
 struct IToastNotificationFactory : IInspectable {

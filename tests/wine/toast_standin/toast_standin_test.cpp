@@ -1,7 +1,9 @@
 // The toast stand-in reached the program's way, through Wine's combase and
 // the registry (run_test.sh registers it): what it records of a shown toast,
-// the user's answer arriving later on another thread, Hide's dismissal, and
-// classes it does not serve.
+// the user's answer arriving later on another thread, Hide's dismissal,
+// Windows' unkind answers (a setting that cannot be read, Show failing, a
+// toast failing after it was shown or timing out), the notification
+// centre's entries, and classes it does not serve.
 #include <windows.h>
 
 #include <activation.h>
@@ -78,6 +80,7 @@ class Callback final : public Handler {
 };
 using Activated = Callback<IToastActivatedHandler, kIidToastActivatedHandler, IInspectable>;
 using Dismissed = Callback<IToastDismissedHandler, kIidToastDismissedHandler, IToastDismissedEventArgs>;
+using Failed = Callback<IToastFailedHandler, kIidToastFailedHandler, IInspectable>;
 
 // What a handler saw, for the test thread to wait for.
 struct Seen {
@@ -118,11 +121,18 @@ class ToastStandin : public testing::Test {
     ASSERT_NE(GetTempFileNameW(folder, L"tst", 0, path), 0u);
     record_ = path;
     DeleteFileW(path);  // the stand-in makes it on its first line
+    history_ = record_ + L".history";
+    DeleteFileW(history_.c_str());
     SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_RECORD", path);
-    SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_CLICK", nullptr);
+    SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_HISTORY", history_.c_str());
+    for (const wchar_t* name : {L"VELMORA_TOAST_STANDIN_CLICK", L"VELMORA_TOAST_STANDIN_SETTING",
+                                L"VELMORA_TOAST_STANDIN_SHOW"}) {
+      SetEnvironmentVariableW(name, nullptr);
+    }
   }
   void TearDown() override {
     DeleteFileW(record_.c_str());
+    DeleteFileW(history_.c_str());
     RoUninitialize();
   }
 
@@ -160,8 +170,31 @@ class ToastStandin : public testing::Test {
   }
 
   std::string Record() const { return ReadFile(record_); }
+  std::string History() const { return ReadFile(history_); }
+
+  // A toast tagged `tag` in `group`.
+  Ref<IToastNotification> Tagged(const wchar_t* xml, const wchar_t* tag, const wchar_t* group) {
+    auto toast = Toast(xml);
+    auto tagged = Query<IToastNotification2>(toast.get(), kIidToastNotification2);
+    EXPECT_TRUE(tagged);
+    if (!tagged) return {};
+    EXPECT_EQ(tagged->put_Tag(String(tag)), S_OK);
+    EXPECT_EQ(tagged->put_Group(String(group)), S_OK);
+    return toast;
+  }
+
+  Ref<IToastNotificationHistory> HistoryObject() {
+    Ref<IToastNotificationManagerStatics2> manager;
+    EXPECT_EQ(RoGetActivationFactory(String(kToastNotificationManagerClass), kIidToastNotificationManagerStatics2,
+                                     reinterpret_cast<void**>(manager.Put())),
+              S_OK);
+    Ref<IToastNotificationHistory> history;
+    if (manager) EXPECT_EQ(manager->get_History(history.Put()), S_OK);
+    return history;
+  }
 
   std::wstring record_;
+  std::wstring history_;
 };
 
 TEST_F(ToastStandin, ShowRecordsTheAppIdAndTheXmlOnOneLine) {
@@ -270,6 +303,87 @@ TEST_F(ToastStandin, HideDismissesAtOnceAsApplicationHiddenToTheHandlersStillAdd
   EXPECT_TRUE(SameObject(kept.sender.get(), toast.get()));
   EXPECT_EQ(removed.times, 0);
   EXPECT_EQ(Record(), "shown Velmora.Desktop <toast/>\nhidden\n");
+}
+
+// The notifier's Setting: enabled; off where the user turned the app's
+// toasts off; unreadable for an app that never showed one, until it does.
+// Show's failures: at once, or Failed raised later on another thread.
+TEST_F(ToastStandin, AnswersAsWindowsDoesOnAFreshInstallAndWhenToastsFail) {
+  auto notifier = Notifier();
+  ASSERT_TRUE(notifier);
+  int setting = -1;
+  SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_SETTING", L"off");
+  EXPECT_EQ(notifier->get_Setting(&setting), S_OK);
+  EXPECT_EQ(setting, kNotificationSettingDisabledForApplication);
+
+  SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_SETTING", L"unread-until-shown");
+  EXPECT_EQ(notifier->get_Setting(&setting), static_cast<HRESULT>(0x80070490));
+  SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_SHOW", L"fails");
+  auto refused = Toast(L"<toast><visual><text>refused</text></visual></toast>");
+  EXPECT_EQ(notifier->Show(refused.get()), static_cast<HRESULT>(0x80070490));
+  EXPECT_EQ(notifier->get_Setting(&setting), static_cast<HRESULT>(0x80070490));  // nothing shown yet
+
+  SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_SHOW", L"fails-later");
+  auto failing = Tagged(L"<toast/>", L"1", L"run");
+  ASSERT_TRUE(failing);
+  Seen failed;
+  auto on_failed = Failed::Make([&](IToastNotification* sender, IInspectable*) { failed.Note(sender); });
+  EventRegistrationToken token;
+  ASSERT_EQ(failing->add_Failed(on_failed.get(), &token), S_OK);
+  ASSERT_EQ(notifier->Show(failing.get()), S_OK);
+  // Shown once: the setting reads from now on.
+  setting = -1;
+  EXPECT_EQ(notifier->get_Setting(&setting), S_OK);
+  EXPECT_EQ(setting, kNotificationSettingEnabled);
+  ASSERT_TRUE(failed.Wait());
+  EXPECT_TRUE(SameObject(failed.sender.get(), failing.get()));
+  EXPECT_NE(failed.thread, GetCurrentThreadId());
+  EXPECT_EQ(Record(), "shown Velmora.Desktop <toast/>\nfailed\n");
+  EXPECT_EQ(History(), "");  // a toast that failed is not in the notification centre
+}
+
+// Entries of the notification centre by app, group and tag: a Show adds
+// one, a click takes it away, a time-out and Hide leave it, and the
+// history's call naming the app removes it (the one without fails).
+TEST_F(ToastStandin, TheNotificationCentreKeepsWhatWasNotClickedOrRemoved) {
+  auto notifier = Notifier();
+  auto history = HistoryObject();
+  ASSERT_TRUE(notifier && history);
+  Seen clicked, timed_out;
+  auto on_click = Activated::Make([&](IToastNotification* sender, IInspectable*) { clicked.Note(sender); });
+  auto on_time_out = Dismissed::Make([&](IToastNotification* sender, IToastDismissedEventArgs* args) {
+    args->get_Reason(&timed_out.reason);
+    timed_out.Note(sender);
+  });
+  EventRegistrationToken token;
+
+  auto first = Tagged(L"<toast/>", L"1", L"run");
+  ASSERT_EQ(first->add_Activated(on_click.get(), &token), S_OK);
+  SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_CLICK", L"1");
+  ASSERT_EQ(notifier->Show(first.get()), S_OK);
+  ASSERT_TRUE(clicked.Wait());
+  EXPECT_EQ(History(), "");
+
+  auto second = Tagged(L"<toast/>", L"2", L"run");
+  ASSERT_EQ(second->add_Dismissed(on_time_out.get(), &token), S_OK);
+  SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_CLICK", L"timeout");
+  ASSERT_EQ(notifier->Show(second.get()), S_OK);
+  ASSERT_TRUE(timed_out.Wait());
+  EXPECT_EQ(timed_out.reason, kDismissedTimedOut);
+  SetEnvironmentVariableW(L"VELMORA_TOAST_STANDIN_CLICK", nullptr);
+  auto third = Tagged(L"<toast/>", L"3", L"run");
+  ASSERT_EQ(notifier->Show(third.get()), S_OK);
+  ASSERT_EQ(notifier->Hide(third.get()), S_OK);
+  EXPECT_EQ(History(), "Velmora.Desktop run 2\nVelmora.Desktop run 3\n");
+
+  EXPECT_EQ(history->RemoveGroupedTag(String(L"3"), String(L"run")), static_cast<HRESULT>(0x80070490));
+  EXPECT_EQ(history->RemoveGroupedTagWithId(String(L"3"), String(L"run"), String(L"Other.App")), S_OK);
+  EXPECT_EQ(History(), "Velmora.Desktop run 2\nVelmora.Desktop run 3\n");
+  EXPECT_EQ(history->RemoveGroupedTagWithId(String(L"3"), String(L"run"), String(kAppId)), S_OK);
+  EXPECT_EQ(History(), "Velmora.Desktop run 2\n");
+  EXPECT_EQ(Record(),
+            "shown Velmora.Desktop <toast/>\nclicked\nshown Velmora.Desktop <toast/>\ntimed out\n"
+            "shown Velmora.Desktop <toast/>\nhidden\n");
 }
 
 TEST_F(ToastStandin, ClassesItDoesNotServeAreErrors) {

@@ -3,11 +3,15 @@
 // engine's. The app's own origin only (permissions.cpp already denies the
 // permission to every other; one that notifies all the same is dropped).
 // Where the system has no toasts (before Windows 10) or a toast cannot be
-// made, the engine's UI shows the notification instead; where the user has
-// turned the app's notifications off in Windows' settings, nothing does.
-// A click brings the window to the front and gives the page its click
-// event; the user closing the toast gives it close; the page's close()
-// takes the toast away.
+// shown, the engine's UI shows the notification instead; only where Windows
+// says that the user turned the app's notifications off does nothing (a
+// setting that cannot be read, as on an install that never showed a toast,
+// is no answer). A click brings the window to the front and gives the page
+// its click event; a toast the user closes, that leaves the screen for the
+// notification centre or that fails gives the page close and is forgotten;
+// the page's close() and the window's end take it off the screen and out of
+// the notification centre. At most kMaxLiveToasts are live: the oldest is
+// closed for a new one.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,11 +22,16 @@
 
 #include "framework/toast_content.h"
 #include "framework/win32/app.h"
+#include "framework/win32/toast_activator.h"
 #include "framework/win32/webview2/engine_core.h"
 #include "framework/win32/webview2/text.h"
 #include "framework/win32/webview2/toasts.h"
 
 namespace velmora::webview2 {
+
+// A page that notifies in a loop keeps at most this many toasts, and their
+// engine objects, alive.
+constexpr std::size_t kMaxLiveToasts = 24;
 
 // Toast ends come on the system's threads: queued here, taken on the
 // window's (TakeToastEnds).
@@ -68,6 +77,9 @@ framework::ToastContent ContentOf(ICoreWebView2Notification& page) {
   return content;
 }
 
+// The window the toast belongs to, to the front.
+void BringToFront(HWND child) { framework::win32::BringWindowToFront(GetAncestor(child, GA_ROOT)); }
+
 void Forget(NotificationBoard& board, ToastId id) {
   const auto found = board.live.find(id);
   if (found == board.live.end()) return;
@@ -85,19 +97,26 @@ HRESULT OnNotificationReceived(const WeakCore& weak, ICoreWebView2NotificationRe
     return args->put_Handled(TRUE);
   }
   if (!board.toasts) return S_OK;
-  if (!board.toasts->Enabled()) return args->put_Handled(TRUE);
+  if (board.toasts->Setting() == ToastSetting::Off) return args->put_Handled(TRUE);
   ComRef<ICoreWebView2Notification> page;
   if (FAILED(args->get_Notification(page.put())) || !page) return S_OK;
   const ToastId id = board.toasts->Show(ContentOf(*page.get()));
   if (id == 0) return S_OK;
   args->put_Handled(TRUE);
   page->ReportShown();
+  if (board.live.size() >= kMaxLiveToasts) {
+    const auto oldest = board.live.begin();
+    const ToastId oldest_id = oldest->first;
+    board.toasts->Remove(oldest_id);
+    oldest->second.page->ReportClosed();
+    Forget(board, oldest_id);
+  }
   NotificationBoard::Live live;
   const auto on_close = CloseRequestedHandler::Make([weak, id](ICoreWebView2Notification*, IUnknown*) {
     const std::shared_ptr<EngineCore> core = weak.lock();
     if (!core || !core->notifications) return S_OK;
     NotificationBoard& board = *core->notifications;
-    if (board.live.count(id) != 0 && board.toasts) board.toasts->Hide(id);
+    if (board.live.count(id) != 0 && board.toasts) board.toasts->Remove(id);
     Forget(board, id);
     return S_OK;
   });
@@ -105,14 +124,6 @@ HRESULT OnNotificationReceived(const WeakCore& weak, ICoreWebView2NotificationRe
   live.page = std::move(page);
   board.live.emplace(id, std::move(live));
   return S_OK;
-}
-
-// The window the toast belongs to, to the front: restored when minimised.
-void BringToFront(HWND child) {
-  HWND window = GetAncestor(child, GA_ROOT);
-  if (window == nullptr) return;
-  if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
-  SetForegroundWindow(window);
 }
 
 }  // namespace
@@ -158,11 +169,13 @@ void TakeToastEnds(EngineCore& core) {
       BringToFront(core.parent);
       found->second.page->ReportClicked();
       Forget(board, id);
-    } else if (end == ToastEnd::DismissedByUser) {
+    } else if (end != ToastEnd::Hidden) {
+      // Closed, timed out or failed: done for the page. One that timed out
+      // waits in the notification centre, where a click starts the app
+      // (its activator) but reaches no page.
       found->second.page->ReportClosed();
       Forget(board, id);
     }
-    // Timed out, it waits in the notification centre, where a click still counts.
   }
 }
 
@@ -172,7 +185,7 @@ void StopShowingNotifications(EngineCore& core) {
   board->webview->remove_NotificationReceived(core.notification_received);
   while (!board->live.empty()) {
     const ToastId id = board->live.begin()->first;
-    if (board->toasts) board->toasts->Hide(id);
+    if (board->toasts) board->toasts->Remove(id);
     Forget(*board, id);
   }
 }

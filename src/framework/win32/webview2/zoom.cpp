@@ -1,9 +1,9 @@
 // The page's zoom as the user chose it last (Ctrl with the wheel, Ctrl+plus,
 // Ctrl+minus, Ctrl+0). WebView2 sets it back to 100 % when the page
 // navigates (WebView2 feedback 2451 and 3459), so it is given back once each
-// navigation has ended; changes the engine reports while a navigation is
-// under way are that reset, not the user's. It is also what the window keeps
-// for the next start.
+// navigation has ended. While a navigation is under way, a change to 100 %
+// is taken for that reset; any other is the user's, zooming while the page
+// loads, and is kept. It is also what the window keeps for the next start.
 #include <memory>
 #include <utility>
 
@@ -14,9 +14,11 @@ namespace {
 
 HRESULT OnZoomChanged(const WeakCore& weak) {
   const std::shared_ptr<EngineCore> core = weak.lock();
-  if (!core || !core->controller || core->applying_zoom || core->navigating) return S_OK;
+  if (!core || !core->controller || core->applying_zoom) return S_OK;
   double factor = 0;
-  if (SUCCEEDED(core->controller->get_ZoomFactor(&factor)) && factor > 0) core->zoom = factor;
+  if (FAILED(core->controller->get_ZoomFactor(&factor)) || factor <= 0) return S_OK;
+  if (core->navigating && factor == 1.0) return S_OK;
+  core->zoom = factor;
   return S_OK;
 }
 
