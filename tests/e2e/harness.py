@@ -363,8 +363,13 @@ class Service:
                     self.answer_sign_in_host(host)
                     return
                 if self.path == "/report":
+                    report = json.loads(body)
                     with service.lock:
-                        service.reports.append(json.loads(body))
+                        # A page sends a report again when the engine
+                        # cancelled its request: each id counts once.
+                        ids = {r.get("id") for r in service.reports if r.get("id")}
+                        if report.get("id") not in ids or not report.get("id"):
+                            service.reports.append(report)
                         service.lock.notify_all()
                     self.send(204)
                     return

@@ -1,11 +1,21 @@
 // Shared by the test service's pages: report to the service, wait for the
 // test, and pass console warnings on (the engine keeps the console to itself).
-window.report = (kind, data) =>
-  fetch("/report", {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ kind, data: data === undefined ? null : data, page: location.pathname }),
-  }).catch(() => {});
+// The engine cancels a page's requests in flight when a navigation of the
+// window turns into a download, at a moment that depends on the machine's
+// load: a report that did not get through is sent again, under an id of its
+// own that the service counts once.
+window.report = async (kind, data) => {
+  const id = crypto.randomUUID ? crypto.randomUUID() : String(Math.random()).slice(2) + Date.now();
+  const body = JSON.stringify({ kind, data: data === undefined ? null : data, page: location.pathname, id });
+  for (let attempt = 0; attempt < 20; ++attempt) {
+    try {
+      await fetch("/report", { method: "POST", headers: { "Content-Type": "application/json" }, body });
+      return;
+    } catch (error) {
+      await new Promise((resolve) => setTimeout(resolve, 250));
+    }
+  }
+};
 window.gate = (name) => fetch("/wait/" + name).then((response) => response.text());
 window.sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 window.clickLink = (href, target) => {
