@@ -77,7 +77,8 @@ int Run() {
   auto query = reinterpret_cast<NtQueryObjectFunction>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
   ObjectBasicInformation information{};
-  if (query == nullptr || query(mutex, 0, &information, sizeof information, nullptr) != 0) return 0;
+  if (query == nullptr) return 0;
+  if (query(mutex, 0, &information, static_cast<ULONG>(sizeof information), nullptr) != 0) return 0;
   return static_cast<int>(information.handle_count) - 1;
 }
 #else

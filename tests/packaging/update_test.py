@@ -660,7 +660,7 @@ def main_inside():
         # The loader held as Windows holds a DLL that a start of the program
         # has loaded meanwhile (it may be renamed, not replaced): the setup
         # moves it aside and installs the whole new pair; the old copy goes
-        # once nothing holds it.
+        # at the next setup, once nothing holds it.
         name = "a loaded loader"
         ready = os.path.join(work, "loader-held")
         holder = subprocess.Popen(["wine", env("VELMORA_HOLD_FILE")], stdout=subprocess.DEVNULL,
@@ -676,8 +676,12 @@ def main_inside():
         check(setup.returncode == 0, f"{name}: the setup ends with 0 (got {setup.returncode})")
         check(release_pair() == "new" and not os.path.exists(marker),
               f"{name}: the new release's program and loader are installed ({release_pair()})")
+        check(os.path.exists(loader + ".old"), f"{name}: the loaded copy was moved aside")
+        # The next setup, once nothing holds it, deletes it.
+        setup = prefix.wine(windows_path(update_setup), "/S", "/UPDATE")
         left = [f for f in os.listdir(box.install_dir) if f.endswith((".new", ".old"))]
-        check(not left, f"{name}: no .new or .old file is left once the loader is let go ({left})")
+        check(setup.returncode == 0 and not left and release_pair() == "new",
+              f"{name}: the next setup leaves no .new or .old file ({setup.returncode}, {left})")
         put_back_old_pair()
 
         # A start while the setup holds the instance mutex (here a stand-in

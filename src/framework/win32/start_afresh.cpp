@@ -24,7 +24,7 @@ bool StartInstalledAfresh(HANDLE mutex) {
   std::wstring command_line = GetCommandLineW();
   STARTUPINFOW startup{};
   GetStartupInfoW(&startup);
-  startup.cb = sizeof startup;
+  startup.cb = static_cast<DWORD>(sizeof startup);
   startup.lpReserved = nullptr;
   PROCESS_INFORMATION process{};
   // Suspended until this process has let the mutex go, so that the new one
