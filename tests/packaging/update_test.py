@@ -617,9 +617,11 @@ def main_inside():
         check(old_loader != new_loader, "the 1.0.1 setup carries a loader of its own")
 
         def release_pair():
-            pair = (read(box.exe) if os.path.exists(box.exe) else None,
-                    read(loader) if os.path.exists(loader) else None)
-            return {(old_program, old_loader): "old", (new_program, new_loader): "new"}.get(pair, "mixed")
+            def which(path, old, new):
+                content = read(path) if os.path.exists(path) else None
+                return {old: "old", new: "new", None: "missing"}.get(content, "other")
+            pair = (which(box.exe, old_program, new_program), which(loader, old_loader, new_loader))
+            return pair[0] if pair[0] == pair[1] and pair[0] in ("old", "new") else f"mixed {pair}"
 
         def put_back_old_pair():
             shutil.copyfile(env("VELMORA_EXPIRED_PROGRAM"), box.exe)
@@ -639,9 +641,10 @@ def main_inside():
             subprocess.run(["pkill", "-KILL", "-f", "update-setup.exe|install-set.exe"], check=False)
             setup.wait(TIMEOUT)
             pair = release_pair()
-            if pair == "mixed":
+            if pair.startswith("mixed"):
                 name = f"the setup killed {delay} s after its start in the middle of the moves"
-                check(os.path.exists(marker), f"{name}: the marker of the unfinished set is left")
+                check(os.path.exists(marker), f"{name}: the marker of the unfinished set is left ({pair}, "
+                                              f"{sorted(os.listdir(box.install_dir))})")
                 finished = prefix.wine(env("VELMORA_INSTALL_SET"), "finish", prefix.windows(box.install_dir))
                 check(finished.returncode == 0 and release_pair() == "new" and not os.path.exists(marker),
                       f"{name}: finishing it gives the new pair ({finished.returncode}, {release_pair()})")
@@ -670,13 +673,13 @@ def main_inside():
         try:
             check(wait_for(lambda: os.path.exists(ready), 60), f"{name}: the loader is held")
             setup = prefix.wine(windows_path(update_setup), "/S", "/UPDATE")
+            check(os.path.exists(loader + ".old"), f"{name}: the loaded copy was moved aside")
         finally:
             prefix.wine("taskkill", "/f", "/im", os.path.basename(env("VELMORA_HOLD_FILE")))
             holder.wait(TIMEOUT)
         check(setup.returncode == 0, f"{name}: the setup ends with 0 (got {setup.returncode})")
         check(release_pair() == "new" and not os.path.exists(marker),
               f"{name}: the new release's program and loader are installed ({release_pair()})")
-        check(os.path.exists(loader + ".old"), f"{name}: the loaded copy was moved aside")
         # The next setup, once nothing holds it, deletes it.
         setup = prefix.wine(windows_path(update_setup), "/S", "/UPDATE")
         left = [f for f in os.listdir(box.install_dir) if f.endswith((".new", ".old"))]
