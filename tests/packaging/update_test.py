@@ -631,6 +631,9 @@ def main_inside():
             if os.path.exists(outcome_file):
                 os.remove(outcome_file)
 
+        # The runs above put the stand-in engine in the loader's place: the
+        # cuts start from the release's own pair.
+        put_back_old_pair()
         outcomes = []
         for delay in (0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5, 0.6, 0.8, 1.0, 1.5, 2.0):
             setup = subprocess.Popen(["wine", windows_path(update_setup), "/S", "/UPDATE"], env=prefix.env,
