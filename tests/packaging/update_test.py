@@ -690,6 +690,32 @@ def main_inside():
               f"{name}: the next setup leaves no .new or .old file ({setup.returncode}, {left})")
         put_back_old_pair()
 
+        # A move that fails in the middle of the set (another program holds
+        # uninstall.exe, moved after the loader and before the program): the
+        # setup ends with 2 and leaves the marker with the pair mixed; the
+        # next setup, once the file is free, finishes the set first and
+        # installs: the new pair, no marker.
+        name = "a move that fails in the middle of the set"
+        ready = os.path.join(work, "uninstaller-held")
+        holder = subprocess.Popen(["wine", env("VELMORA_HOLD_FILE")], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL,
+                                  env=dict(prefix.env, VELMORA_TEST_HELD_READY=windows_path(ready),
+                                           VELMORA_TEST_HELD_FILE=prefix.windows(
+                                               os.path.join(box.install_dir, "uninstall.exe"))))
+        try:
+            check(wait_for(lambda: os.path.exists(ready), 60), f"{name}: uninstall.exe is held")
+            setup = prefix.wine(windows_path(update_setup), "/S", "/UPDATE")
+        finally:
+            prefix.wine("taskkill", "/f", "/im", os.path.basename(env("VELMORA_HOLD_FILE")))
+            holder.wait(TIMEOUT)
+        check(setup.returncode == 2 and os.path.exists(marker) and release_pair() == "mixed ('old', 'new')",
+              f"{name}: the setup ends with 2, the marker left with the loader moved ({setup.returncode}, "
+              f"{release_pair()})")
+        setup = prefix.wine(windows_path(update_setup), "/S", "/UPDATE")
+        check(setup.returncode == 0 and release_pair() == "new" and not os.path.exists(marker),
+              f"{name}: the next setup finishes it ({setup.returncode}, {release_pair()})")
+        put_back_old_pair()
+
         # A start while the setup holds the instance mutex (here a stand-in
         # that holds it while the setup's own installer replaces the pair
         # under the loaded program): it waits, then starts the program as
