@@ -27,6 +27,13 @@ reason); the happy path last:
                     place); the installed program still starts, the next
                     start says so once, and a later day's check installs
                     the update
+  set rows          the program and the loader on disk are one release's
+                    pair after every cut (the 1.0.1 setup carries a loader
+                    of its own), or the marker is left and finishing it
+                    gives the new pair; a loaded loader is moved aside; a
+                    move that fails mid-set is finished by the next setup;
+                    a start while the setup holds the mutex ends with the
+                    new version running
   happy path        a newer setup signed with the publisher's key is
                     installed once the window has closed, by a program whose
                     own certificate has expired; the next start is the new
