@@ -642,7 +642,7 @@ def main_inside():
         # cuts start from the release's own pair.
         put_back_old_pair()
         outcomes = []
-        for delay in (0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5, 0.6, 0.8, 1.0, 1.5, 2.0):
+        for delay in (0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5, 0.6, 0.8, 1.0, 1.25, 1.5, 1.75, 2.0):
             setup = subprocess.Popen(["wine", windows_path(update_setup), "/S", "/UPDATE"], env=prefix.env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(delay)
