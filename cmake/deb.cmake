@@ -66,6 +66,44 @@ install(FILES ${_velmora_generated}/copyright ${_velmora_generated}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${VELMORA_PACKAGE_NAME})
 install(FILES ${_velmora_manual}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The package's own apt source (installed by postinst as a link, so that an
+# upgrade of the package renews it) and, given VELMORA_APT_KEYRING, the
+# repository's keyring that it names, under /usr/share/keyrings: the key
+# reaches machines, and is renewed, with the package itself. Without a
+# keyring the source is shipped but never linked, and a copy is not updated.
+set(VELMORA_APT_URL "https://app.velmora.ir/desktop/linux/apt" CACHE STRING
+    "The apt repository the Debian package's own source names (no trailing slash)")
+set(VELMORA_APT_KEYRING "" CACHE FILEPATH
+    "The apt repository's public keyring (binary, as scripts/apt-repository.sh exports it) that the package ships")
+set(VELMORA_APT_KEYRING_NAME velmora-archive-keyring.gpg)
+# The entry that the README's steps by hand write, set aside by postinst.
+set(VELMORA_APT_HAND_ENTRY velmora.list)
+string(REGEX REPLACE "/+$" "" VELMORA_APT_URL "${VELMORA_APT_URL}")
+configure_file(${_velmora_linux}/apt.sources.in ${_velmora_generated}/${VELMORA_PACKAGE_NAME}.sources @ONLY)
+install(FILES ${_velmora_generated}/${VELMORA_PACKAGE_NAME}.sources
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/${VELMORA_PACKAGE_NAME})
+foreach(script postinst postrm)
+  configure_file(${_velmora_linux}/${script}.in ${_velmora_generated}/maintainer/${script} @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE)
+endforeach()
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_velmora_generated}/maintainer/postinst ${_velmora_generated}/maintainer/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+if(VELMORA_APT_KEYRING)
+  if(NOT EXISTS ${VELMORA_APT_KEYRING})
+    message(FATAL_ERROR "VELMORA_APT_KEYRING: no file ${VELMORA_APT_KEYRING}")
+  endif()
+  file(READ ${VELMORA_APT_KEYRING} _velmora_keyring_start LIMIT 5)
+  if(_velmora_keyring_start STREQUAL "-----")
+    message(FATAL_ERROR "VELMORA_APT_KEYRING is armored: give the binary keyring (gpg --export, or the "
+                        "velmora-archive-keyring.gpg that scripts/apt-repository.sh writes)")
+  endif()
+  install(FILES ${VELMORA_APT_KEYRING} DESTINATION ${CMAKE_INSTALL_DATADIR}/keyrings RENAME ${VELMORA_APT_KEYRING_NAME})
+else()
+  message(STATUS "No VELMORA_APT_KEYRING: the Debian package adds no apt source, and a copy installed from it "
+                 "is never updated")
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${VELMORA_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${VELMORA_DEB_VERSION})

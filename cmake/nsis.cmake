@@ -33,8 +33,17 @@ set_target_properties(velmora_signer_check PROPERTIES OUTPUT_NAME signer-check
 target_link_options(velmora_signer_check PRIVATE ${VELMORA_UNICODE_ENTRY})
 target_link_libraries(velmora_signer_check PRIVATE velmora_authenticode shell32)
 
+# The setup's installer of the written files as one set (flushed, moved
+# into place behind a marker that the next setup finishes from).
+add_executable(velmora_install_set WIN32 ${PROJECT_SOURCE_DIR}/packaging/windows/install_set.cpp)
+set_target_properties(velmora_install_set PROPERTIES OUTPUT_NAME install-set
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
+target_link_options(velmora_install_set PRIVATE ${VELMORA_UNICODE_ENTRY})
+target_link_libraries(velmora_install_set PRIVATE shell32)
+
 if(VELMORA_RELEASE_SIGNER)
   velmora_sign_after_build(velmora_signer_check ${VELMORA_RELEASE_SIGNER})
+  velmora_sign_after_build(velmora_install_set ${VELMORA_RELEASE_SIGNER})
   if(TARGET velmora-desktop)
     velmora_sign_after_build(velmora-desktop ${VELMORA_RELEASE_SIGNER})
   endif()
@@ -69,9 +78,11 @@ function(velmora_nsis_setup)
     -DWELCOME_PICTURE=${welcome}
     -DHEADER_PICTURE=${header}
     -DSIGNER_CHECK=$<TARGET_FILE:${arg_SIGNER_CHECK}>
+    -DINSTALL_SET=$<TARGET_FILE:velmora_install_set>
     -DBOOTSTRAPPER_URL=${arg_URL}
     -DOUTFILE=${arg_OUTPUT})
-  set(inputs ${arg_PROGRAM} ${arg_LOADER} ${PROJECT_SOURCE_DIR}/icons/256x256.png ${VELMORA_SETUP_PICTURES} $<TARGET_FILE:${arg_SIGNER_CHECK}>)
+  set(inputs ${arg_PROGRAM} ${arg_LOADER} ${PROJECT_SOURCE_DIR}/icons/256x256.png ${VELMORA_SETUP_PICTURES} $<TARGET_FILE:${arg_SIGNER_CHECK}>
+             $<TARGET_FILE:velmora_install_set>)
   if(arg_NOTICE)
     list(APPEND defines -DNOTICE=${arg_NOTICE})
     list(APPEND inputs ${arg_NOTICE})
@@ -96,7 +107,8 @@ function(velmora_nsis_setup)
     set(all ALL)
   endif()
   add_custom_target(${arg_TARGET} ${all} DEPENDS ${arg_OUTPUT})
-  add_dependencies(${arg_TARGET} velmora_icon velmora_setup_pictures ${arg_SIGNER_CHECK} ${arg_DEPENDS})
+  add_dependencies(${arg_TARGET} velmora_icon velmora_setup_pictures ${arg_SIGNER_CHECK} velmora_install_set
+                   ${arg_DEPENDS})
 endfunction()
 
 # The setup to hand out installs the release's program and loader (and the

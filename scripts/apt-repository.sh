@@ -18,16 +18,23 @@
 #   VELMORA_APT_SIGNING_PASSPHRASE  the key's passphrase, if it has one and no
 #       agent holds it; handed to gpg through a pipe.
 #
-# Release is valid for VELMORA_APT_VALID_DAYS days (14 when unset): apt
-# refuses it once that has passed, so a captured old index cannot be served
-# to a machine for ever in place of a newer one. The repository must be
-# signed and published again within that time, new release or not.
+# Release is valid for VELMORA_APT_VALID_DAYS days (14 when unset, at most
+# 90): apt refuses it once that has passed, so a captured old index cannot
+# be served to a machine for ever in place of a newer one. The repository
+# must be signed and published again within that time, new release or not.
+#
+# The signing key must outlive that time by a margin (key_margin_days): a
+# key that expires while an index it signed is still served stops every
+# machine's `apt update` for this source, and machines renew the key only
+# by upgrading the package, which ships the repository's keyring. Renew
+# (extend) the key, publish a package that carries it, then sign with it.
 #
 # Without VELMORA_APT_SIGNING_KEY one line says so and only the unsigned
 # parts are laid out (packages, Packages, Release): apt refuses such a
 # repository, so it is for inspection, never for publishing.
 set -euo pipefail
 keyring_name=velmora-archive-keyring.gpg
+key_margin_days=30
 
 if [ $# -lt 2 ]; then
   echo "usage: apt-repository.sh FOLDER DEB..." >&2
@@ -36,8 +43,8 @@ fi
 folder=$1
 shift
 valid_days=${VELMORA_APT_VALID_DAYS:-14}
-if ! [[ $valid_days =~ ^[1-9][0-9]{0,3}$ ]]; then
-  echo "apt-repository.sh: VELMORA_APT_VALID_DAYS must be a whole number of days from 1 to 9999" >&2
+if ! [[ $valid_days =~ ^[1-9][0-9]?$ ]] || [ "$valid_days" -gt 90 ]; then
+  echo "apt-repository.sh: VELMORA_APT_VALID_DAYS must be a whole number of days from 1 to 90" >&2
   exit 2
 fi
 for tool in apt-ftparchive dpkg-deb gpg gpgv; do
@@ -117,9 +124,29 @@ gpg "${gpg_args[@]}" --export-options export-minimal --export "$key" > "$keyring
 chmod 644 InRelease Release.gpg "$keyring_name"
 
 # Both signatures must verify with the keyring handed out, as apt checks them.
-if ! gpgv --keyring "./$keyring_name" InRelease 2>/dev/null \
+if ! status=$(gpgv --status-fd 1 --keyring "./$keyring_name" InRelease 2>/dev/null) \
    || ! gpgv --keyring "./$keyring_name" Release.gpg Release 2>/dev/null; then
   echo "apt-repository.sh: the signatures do not verify with $keyring_name" >&2
+  exit 1
+fi
+
+# The (sub)key that made the signature, and when it or its primary key
+# expires: neither may come before the index's validity and the margin.
+signing=$(awk '$2 == "VALIDSIG" { print $3; exit }' <<<"$status")
+needed=$(( $(date +%s) + (valid_days + key_margin_days) * 86400 ))
+expiry=$(gpg "${gpg_args[@]}" --with-colons --fixed-list-mode --list-keys -- "$key" | awk -F: -v signing="$signing" '
+  $1 == "pub" { primary = $7 }
+  $1 == "pub" || $1 == "sub" { pending = $7 }
+  $1 == "fpr" && $10 == signing { own = pending }
+  END {
+    soonest = ""
+    if (primary != "") soonest = primary
+    if (own != "" && (soonest == "" || own + 0 < soonest + 0)) soonest = own
+    print soonest
+  }')
+if [ -n "$expiry" ] && [ "$expiry" -lt "$needed" ]; then
+  rm -f InRelease Release.gpg "$keyring_name"
+  echo "apt-repository.sh: the signing key expires on $(date -u -d "@$expiry" +%Y-%m-%d), before the index's $valid_days days of validity and a margin of $key_margin_days days have passed: renew the key (gpg --quick-set-expire), ship the renewed keyring in a package, then sign again" >&2
   exit 1
 fi
 echo "$folder: signed by $(gpg "${gpg_args[@]}" --with-colons --fingerprint -- "$key" | awk -F: '$1 == "fpr" { print $10; exit }')"

@@ -14,6 +14,7 @@
 ;   WELCOME_PICTURE   the welcome and finish pages' side picture (164x314 BMP)
 ;   HEADER_PICTURE    the other pages' header picture (150x57 BMP)
 ;   SIGNER_CHECK      signer-check.exe, which checks the downloaded bootstrapper
+;   INSTALL_SET       install-set.exe, which moves the written files into place
 ;   BOOTSTRAPPER_URL  where the Evergreen bootstrapper is downloaded from
 ;   OUTFILE           the setup program to write
 ;   SIGNER            (optional) a script that signs the one file it is given:
@@ -313,21 +314,41 @@ FunctionEnd
 
 ; --- Installer --------------------------------------------------------------
 
-; Moves $INSTDIR\<name>.new over $INSTDIR\<name> (the name on the stack),
-; replacing it at once; fails the setup when it cannot.
-Function MoveNewFileIntoPlace
-  Exch $0
-  Push $1
-  ; MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH
-  System::Call 'kernel32::MoveFileExW(w "$INSTDIR\$0.new", w "$INSTDIR\$0", i 0x9) i.r1'
-  ${If} $1 == 0
-    Delete "$INSTDIR\$0.new"
-    SetErrors
-    Abort
+; The files of this release, written beside their targets as <name>.new and
+; then moved into place as one set by install-set.exe (install_set.cpp).
+!macro FOR_EACH_INSTALLED_FILE action
+  !insertmacro ${action} "WebView2Loader.dll" "${LOADER}"
+  !ifdef NOTICE
+    !insertmacro ${action} "WebView2Loader-NOTICE.txt" "${NOTICE}"
+  !endif
+  !insertmacro ${action} "${TOAST_ICON_FILE}" "${TOAST_ICON}"
+  ; The program last: until it moves, the set on disk is the earlier one's
+  ; or, cut off, finished by the next run.
+  !insertmacro ${action} "${PROGRAM_FILE}" "${PROGRAM}"
+!macroend
+!macro WRITE_NEW_FILE name source
+  File "/oname=${name}.new" "${source}"
+!macroend
+!macro DELETE_NEW_FILE name source
+  Delete "$INSTDIR\${name}.new"
+!macroend
+!define INSTALLED_NAMES_NOTICE ""
+!ifdef NOTICE
+  !undef INSTALLED_NAMES_NOTICE
+  !define INSTALLED_NAMES_NOTICE "WebView2Loader-NOTICE.txt"
+!endif
+; The uninstaller is one more file of the set, written by NSIS itself.
+!define INSTALLED_NAMES 'WebView2Loader.dll ${INSTALLED_NAMES_NOTICE} ${TOAST_ICON_FILE} uninstall.exe ${PROGRAM_FILE}'
+
+; Runs install-set.exe (unpacked into the plug-ins folder) with the
+; arguments given; its exit status in $0, "error" when it could not run.
+!macro INSTALL_SET arguments
+  ClearErrors
+  ExecWait '"$PLUGINSDIR\install-set.exe" ${arguments}' $0
+  ${If} ${Errors}
+    StrCpy $0 "error"
   ${EndIf}
-  Pop $1
-  Pop $0
-FunctionEnd
+!macroend
 
 ; Whether an Evergreen WebView2 runtime is registered, per machine (either
 ; registry view) or per user: its version "pv" is set and not 0.0.0.0.
@@ -433,30 +454,42 @@ Section "!$(ProductName)" SectionProgram
   StrCpy $R8 1
   Call WaitForProgramClosed
 
-  ; Each file is written beside the one it replaces and then moved over it
-  ; in one step, so that a setup ended at any moment leaves a program that
-  ; starts: the one before, or the new one.
+  ; Each file is written beside the one it replaces and the set then moved
+  ; into place (install_set.cpp): a setup ended at any moment leaves a
+  ; program that starts, the one before or the new one, with its own loader;
+  ; one cut off in the middle of the moves leaves a marker, and the next
+  ; setup first finishes that set. A target that a start of the program
+  ; has loaded meanwhile is moved aside (.old), never replaced.
+  SetOutPath "$INSTDIR"
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\install-set.exe" "${INSTALL_SET}"
+  !insertmacro INSTALL_SET 'finish "$INSTDIR"'
+  ${If} $0 != 0
+    DetailPrint "install-set finish: $0"
+    Abort
+  ${EndIf}
   ; A file that could not be written (and was skipped) fails the setup before
   ; anything is moved: a .new left by an earlier setup that was cut short
   ; must never be moved into place beside this one's files.
-  SetOutPath "$INSTDIR"
   ClearErrors
-  File "/oname=WebView2Loader.dll.new" "${LOADER}"
-  File "/oname=${PROGRAM_FILE}.new" "${PROGRAM}"
+  !insertmacro FOR_EACH_INSTALLED_FILE WRITE_NEW_FILE
+  WriteUninstaller "$INSTDIR\uninstall.exe.new"
   ${If} ${Errors}
-    Delete "$INSTDIR\WebView2Loader.dll.new"
-    Delete "$INSTDIR\${PROGRAM_FILE}.new"
+    !insertmacro FOR_EACH_INSTALLED_FILE DELETE_NEW_FILE
+    Delete "$INSTDIR\uninstall.exe.new"
     Abort
   ${EndIf}
-  Push "WebView2Loader.dll"
-  Call MoveNewFileIntoPlace
-  Push "${PROGRAM_FILE}"
-  Call MoveNewFileIntoPlace
-  !ifdef NOTICE
-    File "/oname=WebView2Loader-NOTICE.txt" "${NOTICE}"
-  !endif
-  File "/oname=${TOAST_ICON_FILE}" "${TOAST_ICON}"
-  WriteUninstaller "$INSTDIR\uninstall.exe"
+  !insertmacro INSTALL_SET 'commit "$INSTDIR" ${INSTALLED_NAMES}'
+  ${If} $0 != 0
+    DetailPrint "install-set commit: $0"
+    ; 2: nothing was moved and no marker written; otherwise the marker
+    ; stays and the next setup finishes the set.
+    ${If} $0 == 2
+      !insertmacro FOR_EACH_INSTALLED_FILE DELETE_NEW_FILE
+      Delete "$INSTDIR\uninstall.exe.new"
+    ${EndIf}
+    Abort
+  ${EndIf}
 
   WriteRegStr HKCU "${TOAST_IDENTITY_KEY}" "DisplayName" "$(ProductName)"
   WriteRegStr HKCU "${TOAST_IDENTITY_KEY}" "IconUri" "$INSTDIR\${TOAST_ICON_FILE}"
@@ -517,6 +550,11 @@ Section "-un.Program"
   Delete "$INSTDIR\WebView2Loader-NOTICE.txt"
   Delete "$INSTDIR\${TOAST_ICON_FILE}"
   Delete "$INSTDIR\uninstall.exe"
+  ; What a setup cut off or a loaded file left: new copies not moved into
+  ; place, earlier ones moved aside, the marker of an unfinished set.
+  Delete "$INSTDIR\*.new"
+  Delete "$INSTDIR\*.old"
+  Delete "$INSTDIR\install-set.pending"
   RMDir "$INSTDIR"
   !insertmacro DELETE_SHORTCUTS
   DeleteRegKey HKCU "${UNINSTALL_KEY}"

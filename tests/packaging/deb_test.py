@@ -179,6 +179,14 @@ def main():
         metainfo = f"/usr/share/metainfo/{app_id}.metainfo.xml"
         result = run("appstreamcli", "validate", "--no-net", metainfo)
         check(result.returncode == 0, f"appstreamcli validate {metainfo}")
+        # The package's own apt source is linked only when the package
+        # carries the repository's keyring that it names.
+        keyring = "/usr/share/keyrings/velmora-archive-keyring.gpg"
+        link = f"/etc/apt/sources.list.d/{package}.sources"
+        carries = f"{keyring}" in contents
+        check(os.path.islink(link) == carries,
+              f"its apt source is linked {'with' if carries else 'only with'} the repository's keyring "
+              f"({'linked' if os.path.islink(link) else 'not linked'})")
         for size in ("16x16", "32x32", "48x48", "128x128", "256x256"):
             check(os.path.isfile(f"/usr/share/icons/hicolor/{size}/apps/{app_id}.png"), f"hicolor {size} icon")
         check_persian_dictionary(package)
@@ -186,6 +194,7 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
         check(apt("remove", package), f"apt-get remove {package}")
+        check(not os.path.lexists(f"/etc/apt/sources.list.d/{package}.sources"), "after remove, no apt source is left")
         left = [path for path in listed if path not in existed_before and os.path.lexists(path)]
         check(not left, "after remove, nothing of the package is left" + (f": {left}" if left else ""))
         # Without configuration files the removal leaves nothing for apt to

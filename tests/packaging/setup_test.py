@@ -17,7 +17,9 @@ fresh Wine prefix of its own:
   unreachable     no runtime and no server: the setup fails, nothing installed;
                   interactive, the setup speaks the system's language
   upgrade         an older build is replaced in place: one entry, new files
-  uninstall       files, shortcuts and entry gone, the web profile kept
+  uninstall       files, shortcuts and entry gone (a cut-off setup's .new,
+                  .old and marker files too, and the folder), the web
+                  profile kept
   uninstall-delete  the same with the web-data option: the profile gone too
   signed          a release signed with the test key: osslsigncode accepts the
                   program, the setup and the uninstaller it wrote; the unsigned
@@ -545,6 +547,11 @@ def install_with_profile(prefix, env):
 
 def scenario_uninstall(prefix, work, env):
     install_with_profile(prefix, env)
+    # What a setup cut off or a loaded file leaves behind goes too: new copies
+    # not moved into place, earlier ones moved aside, an unfinished set's marker.
+    for leftover in (PROGRAM + ".new", "WebView2Loader.dll.old", PROGRAM + ".1.old", "install-set.pending"):
+        with open(os.path.join(prefix.install_dir, leftover), "w") as f:
+            f.write("left behind\n")
     uninstall(prefix)
     nothing_installed(prefix, "after the silent uninstall")
     check(os.path.isfile(os.path.join(prefix.profile, "Cookies")), "the web profile is kept")

@@ -27,6 +27,13 @@ reason); the happy path last:
                     place); the installed program still starts, the next
                     start says so once, and a later day's check installs
                     the update
+  set rows          the program and the loader on disk are one release's
+                    pair after every cut (the 1.0.1 setup carries a loader
+                    of its own), or the marker is left and finishing it
+                    gives the new pair; a loaded loader is moved aside; a
+                    move that fails mid-set is finished by the next setup;
+                    a start while the setup holds the mutex ends with the
+                    new version running
   happy path        a newer setup signed with the publisher's key is
                     installed once the window has closed, by a program whose
                     own certificate has expired; the next start is the new
@@ -602,36 +609,158 @@ def main_inside():
         # write over.
 
         # The setup killed at moments spread over its start and its run,
-        # copying included: every time, the installed program is whole, the
-        # old one or the new one, never a mix, the user's shortcuts are still
-        # there (written over in place, never deleted first), and the next
-        # start runs it.
-        # (Put back to the old one after each, for the rows that follow.)
+        # copying and moving included (its installer of the set with it, as
+        # by a logoff or a power cut): every time, the program and the loader
+        # on disk are one release's pair, the old or the new one, never a
+        # mix, or, cut in the middle of the moves, the marker is left and
+        # finishing it (the next setup's first step, install-set.exe finish)
+        # gives the new pair; the user's shortcuts are still there (written
+        # over in place, never deleted first), and the next start runs it.
+        # (Put back to the old pair after each, for the rows that follow.)
         old_program = read(env("VELMORA_EXPIRED_PROGRAM"))
         new_program = read(env("VELMORA_NEW_PROGRAM"))
+        old_loader, new_loader = read(env("VELMORA_LOADER")), read(env("VELMORA_NEW_LOADER"))
+        marker = os.path.join(box.install_dir, "install-set.pending")
+        check(old_loader != new_loader, "the 1.0.1 setup carries a loader of its own")
+
+        def release_pair():
+            def which(path, old, new):
+                content = read(path) if os.path.exists(path) else None
+                return {old: "old", new: "new", None: "missing"}.get(content, "other")
+            pair = (which(box.exe, old_program, new_program), which(loader, old_loader, new_loader))
+            return pair[0] if pair[0] == pair[1] and pair[0] in ("old", "new") else f"mixed {pair}"
+
+        def put_back_old_pair():
+            shutil.copyfile(env("VELMORA_EXPIRED_PROGRAM"), box.exe)
+            shutil.copyfile(env("VELMORA_LOADER"), loader)
+            for leftover in glob.glob(os.path.join(box.install_dir, "*.old")):
+                os.remove(leftover)
+            if os.path.exists(outcome_file):
+                os.remove(outcome_file)
+
+        # The runs above put the stand-in engine in the loader's place: the
+        # cuts start from the release's own pair.
+        put_back_old_pair()
         outcomes = []
-        for delay in (0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5, 0.6, 1.0, 2.0):
+        for delay in (0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5, 0.6, 0.8, 1.0, 1.25, 1.5, 1.75, 2.0):
             setup = subprocess.Popen(["wine", windows_path(update_setup), "/S", "/UPDATE"], env=prefix.env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(delay)
-            # Killed from outside at once, as by a logoff or a power cut (taskkill
-            # would itself take longer to start than the setup takes to run).
-            subprocess.run(["pkill", "-KILL", "-f", "update-setup.exe"], check=False)
+            # Killed from outside at once (taskkill would itself take longer
+            # to start than the setup takes to run).
+            subprocess.run(["pkill", "-KILL", "-f", "update-setup.exe|install-set.exe"], check=False)
             setup.wait(TIMEOUT)
-            installed = read(box.exe)
-            check(installed in (old_program, new_program),
-                  f"the setup killed {delay} s after its start: the installed program is the old or the new one, whole")
+            pair = release_pair()
+            if pair.startswith("mixed"):
+                name = f"the setup killed {delay} s after its start in the middle of the moves"
+                check(os.path.exists(marker), f"{name}: the marker of the unfinished set is left ({pair}, "
+                                              f"{sorted(os.listdir(box.install_dir))})")
+                finished = prefix.wine(env("VELMORA_INSTALL_SET"), "finish", prefix.windows(box.install_dir))
+                check(finished.returncode == 0 and release_pair() == "new" and not os.path.exists(marker),
+                      f"{name}: finishing it gives the new pair ({finished.returncode}, {release_pair()})")
+                pair = "finished"
+            check(pair in ("old", "new", "finished"),
+                  f"the setup killed {delay} s after its start: the program and the loader are one release's")
             check(os.path.isfile(prefix.start_menu_link) and os.path.isfile(prefix.desktop_link),
                   f"the setup killed {delay} s after its start: the Start-menu and desktop shortcuts are there")
-            outcomes.append("new" if installed == new_program else "old" if installed == old_program else "mixed")
-            if installed != old_program:
-                shutil.copyfile(env("VELMORA_EXPIRED_PROGRAM"), box.exe)
-            if os.path.exists(outcome_file):
-                os.remove(outcome_file)
+            outcomes.append(pair)
+            put_back_old_pair()
         print(f"setups killed at moments over their run left: {outcomes}")
         name = "the setup killed at moments over its run"
         status = box.run(box.exe)
         check(status == 0, f"{name}: the program then starts and exits 0 (got {status})")
+
+        # The loader held as Windows holds a DLL that a start of the program
+        # has loaded meanwhile (it may be renamed, not replaced): the setup
+        # moves it aside and installs the whole new pair; the old copy goes
+        # at the next setup, once nothing holds it.
+        name = "a loaded loader"
+        ready = os.path.join(work, "loader-held")
+        holder = subprocess.Popen(["wine", env("VELMORA_HOLD_FILE")], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL,
+                                  env=dict(prefix.env, VELMORA_TEST_HELD_FILE=prefix.windows(loader),
+                                           VELMORA_TEST_HELD_AS_IMAGE="1", VELMORA_TEST_HELD_READY=windows_path(ready)))
+        try:
+            check(wait_for(lambda: os.path.exists(ready), 60), f"{name}: the loader is held")
+            setup = prefix.wine(windows_path(update_setup), "/S", "/UPDATE")
+            check(os.path.exists(loader + ".old"), f"{name}: the loaded copy was moved aside")
+        finally:
+            prefix.wine("taskkill", "/f", "/im", os.path.basename(env("VELMORA_HOLD_FILE")))
+            holder.wait(TIMEOUT)
+        check(setup.returncode == 0, f"{name}: the setup ends with 0 (got {setup.returncode})")
+        check(release_pair() == "new" and not os.path.exists(marker),
+              f"{name}: the new release's program and loader are installed ({release_pair()})")
+        # The next setup, once nothing holds it, deletes it.
+        setup = prefix.wine(windows_path(update_setup), "/S", "/UPDATE")
+        left = [f for f in os.listdir(box.install_dir) if f.endswith((".new", ".old"))]
+        check(setup.returncode == 0 and not left and release_pair() == "new",
+              f"{name}: the next setup leaves no .new or .old file ({setup.returncode}, {left})")
+        put_back_old_pair()
+
+        # A move that fails in the middle of the set (another program holds
+        # uninstall.exe, moved after the loader and before the program): the
+        # setup ends with 2 and leaves the marker with the pair mixed; the
+        # next setup, once the file is free, finishes the set first and
+        # installs: the new pair, no marker.
+        name = "a move that fails in the middle of the set"
+        ready = os.path.join(work, "uninstaller-held")
+        holder = subprocess.Popen(["wine", env("VELMORA_HOLD_FILE")], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL,
+                                  env=dict(prefix.env, VELMORA_TEST_HELD_READY=windows_path(ready),
+                                           VELMORA_TEST_HELD_FILE=prefix.windows(
+                                               os.path.join(box.install_dir, "uninstall.exe"))))
+        try:
+            check(wait_for(lambda: os.path.exists(ready), 60), f"{name}: uninstall.exe is held")
+            setup = prefix.wine(windows_path(update_setup), "/S", "/UPDATE")
+        finally:
+            prefix.wine("taskkill", "/f", "/im", os.path.basename(env("VELMORA_HOLD_FILE")))
+            holder.wait(TIMEOUT)
+        check(setup.returncode == 2 and os.path.exists(marker) and release_pair() == "mixed ('old', 'new')",
+              f"{name}: the setup ends with 2, the marker left with the loader moved ({setup.returncode}, "
+              f"{release_pair()})")
+        setup = prefix.wine(windows_path(update_setup), "/S", "/UPDATE")
+        check(setup.returncode == 0 and release_pair() == "new" and not os.path.exists(marker),
+              f"{name}: the next setup finishes it ({setup.returncode}, {release_pair()})")
+        put_back_old_pair()
+
+        # A start while the setup holds the instance mutex (here a stand-in
+        # that holds it while the setup's own installer replaces the pair
+        # under the loaded program): it waits, then starts the program as
+        # installed by then, the new release, and ends with 0.
+        name = "a start while the setup installs"
+        mutex_env = {"VELMORA_TEST_MUTEX_APP_ID": APP_ID}
+
+        def mutex_handles():
+            return prefix.wine(env("VELMORA_MUTEX_HANDLES"), env=mutex_env).returncode
+
+        mutex_holder = subprocess.Popen(["wine", env("VELMORA_MUTEX_HANDLES")], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL,
+                                        env=dict(prefix.env, VELMORA_TEST_MUTEX_HOLD="1", **mutex_env))
+        started = os.path.join(work, "started-during-setup.txt")
+        try:
+            check(wait_for(lambda: mutex_handles() >= 1, 60), f"{name}: the mutex is held")
+            start = subprocess.Popen(["wine", prefix.windows(box.exe)], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL,
+                                     env=dict(prefix.env, VELMORA_TEST_STARTED_RECORD=windows_path(started)))
+            check(wait_for(lambda: mutex_handles() >= 2, 60), f"{name}: the start waits for the mutex")
+            shutil.copyfile(env("VELMORA_NEW_PROGRAM"), box.exe + ".new")
+            shutil.copyfile(env("VELMORA_NEW_LOADER"), loader + ".new")
+            committed = prefix.wine(env("VELMORA_INSTALL_SET"), "commit", prefix.windows(box.install_dir),
+                                    "WebView2Loader.dll", PROGRAM)
+            check(committed.returncode == 0 and release_pair() == "new",
+                  f"{name}: the pair is replaced under it ({committed.returncode}, {release_pair()})")
+        finally:
+            prefix.wine("taskkill", "/f", "/im", os.path.basename(env("VELMORA_MUTEX_HANDLES")))
+            mutex_holder.wait(TIMEOUT)
+        try:
+            status = start.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            start.kill()
+            status = "still running"
+        check(status == 0, f"{name}: the start ends with 0 (got {status})")
+        check(wait_for(lambda: os.path.exists(started) and read(started) == NEW_VERSION.encode(), 60),
+              f"{name}: the new version runs")
+        put_back_old_pair()
 
         # The happy path, a later day: verified while the window is open,
         # installed once it closed.
@@ -667,6 +796,7 @@ def main_inside():
         while time.monotonic() < deadline and not (os.path.exists(box.exe) and read(box.exe) == new_program):
             time.sleep(0.5)
         check(read(box.exe) == new_program, "happy path: the new release's program is installed")
+        check(read(loader) == new_loader, "happy path: with its loader")
         check(wait_for(lambda: outcome_text() == f"{NEW_VERSION} 0"),
               f"happy path: the setup leaves its outcome 0 for the next start ({outcome_text()!r})")
         while time.monotonic() < deadline and prefix.reg_values(

@@ -78,6 +78,13 @@ void FollowAppsTheme(HWND handle);
 enum class InstanceClaim { Running, HandedToRunning };
 Result<InstanceClaim> ClaimInstance(App& app);
 
+// A start that waited for the instance mutex (a setup held it) runs what it
+// loaded before the setup moved those files aside: it starts the program as
+// installed now, with its own command line, and hands `mutex` (owned) over
+// by closing it. False, with the mutex still owned, when that cannot start
+// (start_afresh.cpp).
+bool StartInstalledAfresh(HANDLE mutex);
+
 // Private messages of the backend's windows.
 inline constexpr UINT kReadyMessage = WM_APP + 1;   // to the app: the loop runs, call setup
 inline constexpr UINT kFocusMessage = WM_APP + 2;   // to a window: wParam 1 gained, 0 lost

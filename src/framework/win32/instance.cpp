@@ -8,7 +8,9 @@
 //     front (restored if minimised) and ends.
 //   - The setup holds the same mutex while it replaces the program's files.
 //     A start meanwhile finds no window: it waits for the mutex, and so for
-//     the setup to end, then starts the program that is installed by then.
+//     the setup to end, then starts the program that is installed by then
+//     as a process of its own and ends (the files it loaded were the
+//     earlier release's).
 //   - A mutex that cannot be made leaves the program to run on its own.
 #include <windows.h>
 
@@ -68,6 +70,7 @@ Result<InstanceClaim> ClaimInstance(App& app) {
     }
     const DWORD taken = WaitForSingleObject(mutex, kLookInterval);
     if (taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED) {
+      if (StartInstalledAfresh(mutex)) return InstanceClaim::HandedToRunning;
       app.instance_mutex = mutex;
       return InstanceClaim::Running;
     }
