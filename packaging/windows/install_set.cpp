@@ -35,13 +35,33 @@ constexpr DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// A virus scanner or indexer opens a file just written for a moment, and a
+// rename or an open for writing is refused meanwhile: such a refusal is tried
+// again for about ten seconds, any other failure is final.
+template <typename Step>
+bool Retrying(Step step) {
+  for (DWORD wait : {50, 100, 200, 400, 800, 1600, 3200, 3200}) {
+    if (step()) return true;
+    const DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) {
+      return false;
+    }
+    Sleep(wait);
+  }
+  return step();
+}
+
 bool Flush(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool flushed = FlushFileBuffers(file) != 0;
-  CloseHandle(file);
-  return flushed;
+  return Retrying([&] {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool flushed = FlushFileBuffers(file) != 0;
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    SetLastError(flushed ? ERROR_SUCCESS : error);
+    return flushed;
+  });
 }
 
 // The marker holds the set's names, one per line, in UTF-16.
@@ -85,11 +105,13 @@ std::vector<std::wstring> ReadMarker(const std::wstring& folder) {
 // Moves `target` out of the way: to <target>.old, or, when an earlier
 // .old is still loaded and cannot be replaced, to <target>.1.old and on.
 bool MoveAside(const std::wstring& target) {
-  if (MoveFileExW(target.c_str(), (target + L".old").c_str(), kMoveFlags)) return true;
-  for (wchar_t n = L'1'; n <= L'9'; ++n) {
-    if (MoveFileExW(target.c_str(), (target + L"." + n + L".old").c_str(), kMoveFlags)) return true;
-  }
-  return false;
+  return Retrying([&] {
+    if (MoveFileExW(target.c_str(), (target + L".old").c_str(), kMoveFlags)) return true;
+    for (wchar_t n = L'1'; n <= L'9'; ++n) {
+      if (MoveFileExW(target.c_str(), (target + L"." + n + L".old").c_str(), kMoveFlags)) return true;
+    }
+    return false;
+  });
 }
 
 // <name>.new into place; done already when there is no .new (a set being
@@ -99,7 +121,7 @@ bool Place(const std::wstring& folder, const std::wstring& name) {
   const std::wstring fresh = target + L".new";
   if (!Exists(fresh)) return Exists(target);
   if (Exists(target) && !MoveAside(target)) return false;
-  return MoveFileExW(fresh.c_str(), target.c_str(), kMoveFlags) != 0;
+  return Retrying([&] { return MoveFileExW(fresh.c_str(), target.c_str(), kMoveFlags) != 0; });
 }
 
 // Every *.old file of the folder that can go now (a loaded one cannot).

@@ -78,12 +78,19 @@ ToastActivator::ToastActivator(App& app) {
   if (FAILED(CoRegisterClassObject(clsid, static_cast<IClassFactory*>(activator), CLSCTX_LOCAL_SERVER,
                                    REGCLS_MULTIPLEUSE, &cookie_))) {
     cookie_ = 0;
+  } else {
+    // Started by COM for a click in the notification centre, the process is
+    // COM's server: held while the window lives, so that COM does not end it
+    // as an idle server.
+    CoAddRefServerProcess();
   }
   activator->Release();  // COM holds its own reference while registered
 }
 
 ToastActivator::~ToastActivator() {
-  if (cookie_ != 0) CoRevokeClassObject(cookie_);
+  if (cookie_ == 0) return;
+  CoReleaseServerProcess();
+  CoRevokeClassObject(cookie_);
 }
 
 void BringWindowToFront(HWND window) {

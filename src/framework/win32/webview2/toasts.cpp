@@ -211,18 +211,20 @@ struct ToastSystem {
 
 namespace {
 
-// The run's group: the time it started, in seconds, in hexadecimal
-// (Windows takes at most 16 characters for a tag or group before 1703).
+// The run's group: the second it started and its process id, 8 hexadecimal
+// digits each (Windows takes at most 16 characters for a tag or group before
+// 1703). Two runs never share it, even when one starts the other within a
+// second (a start after an update), so neither replaces nor removes the
+// other's entries in the notification centre.
 std::wstring RunGroup() {
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
-  unsigned long long seconds =
+  const unsigned long long seconds =
       ((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime) / 10'000'000ULL;
   std::wstring text;
-  do {
-    text.insert(text.begin(), L"0123456789abcdef"[seconds % 16]);
-    seconds /= 16;
-  } while (seconds != 0);
+  for (unsigned long long value : {seconds & 0xFFFFFFFFULL, static_cast<unsigned long long>(GetCurrentProcessId())}) {
+    for (int shift = 28; shift >= 0; shift -= 4) text += L"0123456789abcdef"[(value >> shift) & 0xF];
+  }
   return text;
 }
 
