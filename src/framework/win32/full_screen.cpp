@@ -18,7 +18,8 @@ void Enter(WebViewWindow& window) {
   WebViewWindow::FullScreenReturn back{};
   back.placement.length = sizeof back.placement;
   if (!GetWindowPlacement(handle, &back.placement)) return;
-  back.style = GetWindowLongPtrW(handle, GWL_STYLE);
+  // The state bits are the placement's to give back, not the style's.
+  back.style = GetWindowLongPtrW(handle, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_MAXIMIZE | WS_MINIMIZE);
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   if (!GetMonitorInfoW(MonitorFromWindow(handle, MONITOR_DEFAULTTONEAREST), &monitor)) return;
@@ -34,7 +35,8 @@ void Leave(WebViewWindow& window) {
   HWND handle = window.handle;
   WebViewWindow::FullScreenReturn back = *window.full_screen;
   window.full_screen.reset();
-  SetWindowLongPtrW(handle, GWL_STYLE, back.style);
+  const LONG_PTR state = GetWindowLongPtrW(handle, GWL_STYLE) & static_cast<LONG_PTR>(WS_MINIMIZE);
+  SetWindowLongPtrW(handle, GWL_STYLE, back.style | state);
   // Shown as it was: a window minimised while full screen comes back
   // minimised, and is restored to its place from before.
   if (IsIconic(handle)) {

@@ -935,7 +935,7 @@ TEST(Engine, ACertificateFailureIsNeverPassedAndShowsTheSecureConnectionPage) {
   // 5: COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID.
   const ShellRun run = RunShell("wait 300\ncertificate-error 5\nnavigate " + StartUrl() +
                                 "\nwait 800\ncertificate-error-resource https://example.com/picture.png\n"
-                                "wait 2500\ncertificate-ok\nwait 6000\nclose\n");
+                                "wait 3000\ncertificate-ok\nwait 8000\nclose\n");
   SCOPED_TRACE(run.RecordText());
   EXPECT_EQ(run.exit_code, 0u);
   EXPECT_EQ(run.error_output, "");
@@ -969,6 +969,17 @@ TEST(Engine, ACertificateFailureIsNeverPassedAndShowsTheSecureConnectionPage) {
   EXPECT_GT(loaded, text.find("step certificate-ok"));
   EXPECT_GT(loaded, text.rfind("reload "));
   EXPECT_LT(text.rfind("document "), text.find("step certificate-ok"));
+
+  // A runtime without the event (older than ICoreWebView2_14) keeps its own
+  // warning page, and the window runs on.
+  const ShellRun older = RunShell("runtime-level 13\nwait 300\ncertificate-error 5\nnavigate " + StartUrl() +
+                                  "\nwait 800\nclose\n");
+  SCOPED_TRACE(older.RecordText());
+  EXPECT_EQ(older.exit_code, 0u);
+  EXPECT_EQ(older.With("certificate-error "),
+            std::vector<std::string>{"certificate-error " + StartUrl() + " status=5 action=default"});
+  EXPECT_EQ(older.With("interstitial "), std::vector<std::string>{"interstitial " + StartUrl()});
+  EXPECT_TRUE(older.With("document ").empty());
 }
 
 // --- Window care --------------------------------------------------------------
@@ -1191,21 +1202,13 @@ TEST(Engine, AMinimisedWindowsViewAimsAtLowMemory) {
     std::vector<std::string> targets;
   };
   const Case cases[] = {
-      {"runtime-level 19
-", {"memory-target low", "memory-target normal"}},
-      {"", {}},
+      {"runtime-level 19\n", {"memory-target low", "memory-target normal"}},
+      {"runtime-level 18\n", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.runtime);
     const ShellRun run = RunShell(std::string(c.runtime) +
-                                  "wait 300
-minimize
-wait 300
-window-state
-restore
-wait 300
-close
-");
+                                  "wait 300\nminimize\nwait 300\nwindow-state\nrestore\nwait 300\nclose\n");
     SCOPED_TRACE(run.RecordText());
     EXPECT_EQ(run.exit_code, 0u);
     EXPECT_EQ(run.With("memory-target "), c.targets);
@@ -1223,29 +1226,10 @@ close
 // the page leaves, and comes back to its rectangle each time.
 TEST(Engine, APagesFullScreenFillsTheDisplayUntilEscOrThePageLeaves) {
   const ShellRun run = RunShell(
-      "resize 1000 700
-move 120 90
-wait 300
-window-rect
-"
-      "full-screen enter
-wait 300
-window-rect
-full-screen escape
-wait 300
-window-rect
-"
-      "full-screen enter
-wait 300
-window-rect
-full-screen leave
-wait 300
-window-rect
-"
-      "full-screen enter
-wait 300
-close
-");
+      "resize 1000 700\nmove 120 90\nwait 300\nwindow-rect\n"
+      "full-screen enter\nwait 300\nwindow-rect\nfull-screen escape\nwait 300\nwindow-rect\n"
+      "full-screen enter\nwait 300\nwindow-rect\nfull-screen leave\nwait 300\nwindow-rect\n"
+      "full-screen enter\nwait 300\nclose\n");
   SCOPED_TRACE(run.RecordText());
   EXPECT_EQ(run.exit_code, 0u);
   EXPECT_EQ(run.With("full-screen "), (std::vector<std::string>{"full-screen 1", "full-screen 0", "full-screen 1",

@@ -24,7 +24,7 @@ void StartScript();
 // The argument of a step the stand-in reads at start ("fail-controller",
 // "runtime-level", ...), or "" when the script has none.
 std::string StartOption(std::string_view verb);
-// The newest ICoreWebView2_N the runtime offers: 18 unless the script's
+// The newest ICoreWebView2_N the runtime offers: 24 unless the script's
 // "runtime-level" says an older runtime.
 int RuntimeLevel();
 // Whether the runtime's controller options offer host input processing
