@@ -37,11 +37,13 @@ void Leave(WebViewWindow& window) {
   window.full_screen.reset();
   const LONG_PTR state = GetWindowLongPtrW(handle, GWL_STYLE) & static_cast<LONG_PTR>(WS_MINIMIZE);
   SetWindowLongPtrW(handle, GWL_STYLE, back.style | state);
-  // Shown as it was: a window minimised while full screen comes back
-  // minimised, and is restored to its place from before.
+  // Back in place without taking the activation from another program (a
+  // page may leave full screen while the user is elsewhere); a window
+  // minimised meanwhile stays minimised and is restored to that place.
+  if (back.placement.showCmd == SW_SHOWNORMAL) back.placement.showCmd = SW_SHOWNOACTIVATE;
   if (IsIconic(handle)) {
     if (back.placement.showCmd == SW_SHOWMAXIMIZED) back.placement.flags |= WPF_RESTORETOMAXIMIZED;
-    back.placement.showCmd = SW_SHOWMINIMIZED;
+    back.placement.showCmd = SW_SHOWMINNOACTIVE;
   }
   SetWindowPlacement(handle, &back.placement);
   SetWindowPos(handle, nullptr, 0, 0, 0, 0,

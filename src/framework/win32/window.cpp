@@ -116,8 +116,8 @@ LRESULT HandleMessage(WebViewWindow& window, HWND handle, UINT message, WPARAM w
       }
       break;
     case WM_CLOSE:
-      Dispatch(window, WindowEventKind::CloseRequested);
       win32::SetFullScreen(window, false);  // the window's own place is kept, not the display's
+      Dispatch(window, WindowEventKind::CloseRequested);
       if (!window.state_file.empty()) {
         win32::KeepWindowState(handle, window.state_file,
                                window.engine != nullptr ? win32::EngineZoom(*window.engine) : 1.0);
