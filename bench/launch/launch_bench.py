@@ -12,8 +12,16 @@ holds what an earlier start stored there (the compiled content filter),
 copied from one start before the rounds; everything else is fresh. With
 --first-start it starts as on a new machine.
 
+Beside the start figures, each shell's memory with the window kept open:
+after the load it stays visible for a while (120 s; --minimised <seconds>
+changes it, 0 leaves it out), its PSS is taken, then it is minimised for
+as long and its PSS taken again ("visible" and "minimised", and their
+ratio). The minimised figure comes later in the page's life, so any growth
+of its own counts against it.
+
 Usage (as root):
-  launch_bench.py [--first-start] [--no-chromium] [--against <earlier build>] <velmora-desktop-e2e> [rounds]
+  launch_bench.py [--first-start] [--no-chromium] [--minimised <seconds>] [--against <earlier build>]
+                  <velmora-desktop-e2e> [rounds]
 It prints the machine's load average before and after: the figures mean
 little on a busy machine. The last line reads:
   shell/bare: time X, memory Y; shell/chromium: time Z, memory W; ...
@@ -58,8 +66,20 @@ def ensure_chromium():
     return shutil.which("chromium")
 
 
-def run_once(name, command, display, service, root, hosts, ca, env_extra, cache_seed=None):
-    """Time to the load event and memory after it; the run's folder."""
+def kept_open(process, display, seconds):
+    """PSS (KiB) after `seconds` with the window visible, then after as long
+    again minimised."""
+    window = display.windows_of(process.pid)[0]
+    time.sleep(seconds)
+    visible = harness.pss_kib(harness.descendants(process.pid))
+    display.x("xdotool", "windowminimize", window)
+    time.sleep(seconds)
+    return visible, harness.pss_kib(harness.descendants(process.pid))
+
+
+def run_once(name, command, display, service, root, hosts, ca, env_extra, cache_seed=None, minimised=0):
+    """Time to the load event and memory after it, the kept-open figures
+    (visible and minimised PSS, or None) and the run's folder."""
     run_dir = tempfile.mkdtemp(prefix=f"{name}-", dir=root)
     home = os.path.join(run_dir, "home")
     runtime = os.path.join(run_dir, "runtime")
@@ -88,23 +108,32 @@ def run_once(name, command, display, service, root, hosts, ca, env_extra, cache_
         elapsed = time.monotonic() - started
         time.sleep(3.0)  # let the engine settle after load
         memory = harness.pss_kib(harness.descendants(process.pid))
+        open_figures = kept_open(process, display, minimised) if minimised > 0 else None
     finally:
         os.killpg(process.pid, signal.SIGKILL)
         process.wait()
         time.sleep(0.5)
-    return elapsed, memory, run_dir
+    return elapsed, memory, open_figures, run_dir
 
 
 def options(arguments):
-    """(first start, with chromium, the shell, earlier builds, rounds)."""
+    """(first start, with chromium, the shell, earlier builds, rounds,
+    seconds visible and then minimised)."""
     first_start = "--first-start" in arguments
     with_chromium = "--no-chromium" not in arguments
     earlier = []
     rest = []
+    minimised = 120
     index = 0
     while index < len(arguments):
         if arguments[index] == "--against" and index + 1 < len(arguments):
             earlier.append(os.path.abspath(arguments[index + 1]))
+            index += 2
+            continue
+        if arguments[index] == "--minimised" and index + 1 < len(arguments):
+            if not arguments[index + 1].isdigit():
+                sys.exit(__doc__)
+            minimised = int(arguments[index + 1])
             index += 2
             continue
         if arguments[index] not in ("--first-start", "--no-chromium"):
@@ -112,11 +141,14 @@ def options(arguments):
         index += 1
     if len(rest) not in (1, 2) or os.geteuid() != 0:
         sys.exit(__doc__)
-    return first_start, with_chromium, os.path.abspath(rest[0]), earlier, int(rest[1]) if len(rest) == 2 else 5
+    rounds = int(rest[1]) if len(rest) == 2 and rest[1].isdigit() else 5
+    if len(rest) == 2 and not rest[1].isdigit():
+        sys.exit(__doc__)
+    return first_start, with_chromium, os.path.abspath(rest[0]), earlier, rounds, minimised
 
 
 def main():
-    first_start, with_chromium, shell, earlier, rounds = options(sys.argv[1:])
+    first_start, with_chromium, shell, earlier, rounds, minimised = options(sys.argv[1:])
     chromium = ensure_chromium() if with_chromium else None
     root = tempfile.mkdtemp(prefix="velmora-bench-")
     display = harness.Display()
@@ -146,7 +178,7 @@ def main():
             # One start of each build, not counted, leaves its cache folder
             # (an earlier build may keep none).
             for name in shells:
-                _, _, run_dir = run_once(name, programs[name][0], display, service, root, hosts, ca, {})
+                _, _, _, run_dir = run_once(name, programs[name][0], display, service, root, hosts, ca, {})
                 seed = os.path.join(run_dir, "home", "cache", APP_ID)
                 if os.path.isdir(seed):
                     seeds[name] = seed
@@ -154,6 +186,7 @@ def main():
                     sys.exit(f"the shell left no cache folder {seed}")
         print("the shell starts " + ("as on a new machine" if first_start else "with its stored cache folder"))
         results = {name: [] for name in programs}
+        kept = {name: [] for name in shells}  # (visible, minimised) PSS
         # Every program shares the machine with whatever else runs on it.
         print("load average before: %.2f %.2f %.2f" % os.getloadavg(), flush=True)
         for round_number in range(1, rounds + 1):
@@ -164,15 +197,25 @@ def main():
             shift = (round_number - 1) % len(names)
             for name in names[shift:] + names[:shift]:
                 command, env_extra = programs[name]
-                elapsed, memory, _ = run_once(name, command, display, service, root, hosts, ca, env_extra,
-                                              seeds.get(name))
+                elapsed, memory, open_figures, _ = run_once(
+                    name, command, display, service, root, hosts, ca, env_extra, seeds.get(name),
+                    minimised if name in shells else 0)
                 results[name].append((elapsed, memory))
                 line.append(f"{name} {elapsed * 1000:.0f} ms {memory / 1024:.1f} MiB")
+                if open_figures:
+                    kept[name].append(open_figures)
+                    line.append(f"{name} after {minimised} s visible {open_figures[0] / 1024:.1f} MiB, "
+                                f"then minimised {open_figures[1] / 1024:.1f} MiB")
             print(f"round {round_number}: " + "; ".join(line), flush=True)
         median = {name: (statistics.median(t for t, _ in runs), statistics.median(m for _, m in runs))
                   for name, runs in results.items()}
         for name, (elapsed, memory) in median.items():
             print(f"median {name}: {elapsed * 1000:.0f} ms, {memory / 1024:.1f} MiB PSS")
+            if kept.get(name):
+                visible = statistics.median(v for v, _ in kept[name])
+                hidden = statistics.median(m for _, m in kept[name])
+                print(f"median {name} kept open: visible {visible / 1024:.1f} MiB, minimised {minimised} s "
+                      f"{hidden / 1024:.1f} MiB PSS (minimised/visible {hidden / visible:.3f})")
         print("load average after: %.2f %.2f %.2f" % os.getloadavg())
         b = median["bare"]
         for name in shells:

@@ -147,6 +147,10 @@ struct WindowTexts {
   std::string load_failed_name_not_found;
   std::string load_failed_refused;
   std::string load_failed_secure_connection;
+  // What commonly breaks a secure connection (the computer's date, a
+  // program between the computer and the service), and that there is no
+  // way past it.
+  std::string load_failed_secure_connection_causes;
   std::string load_failed_timed_out;
   std::string load_failed_other;
   std::string load_failed_retrying;  // that the window tries again by itself

@@ -30,7 +30,11 @@ const framework::WindowTexts& ShellWindowTexts() {
       .load_failed_no_network = "اتصال اینترنت برقرار نیست.",
       .load_failed_name_not_found = "نشانی سرور ولمورا پیدا نشد.",
       .load_failed_refused = "سرور ولمورا اتصال را نپذیرفت.",
-      .load_failed_secure_connection = "اتصال امن با سرور ولمورا برقرار نشد.",
+      .load_failed_secure_connection = "اتصال به سرور ولمورا امن نیست.",
+      .load_failed_secure_connection_causes =
+          "تاریخ و ساعت رایانهٔ خود را بررسی کنید؛ اگر نادرست باشد، اتصال امن برقرار نمی‌شود. "
+          "ممکن است برنامه‌ای میان رایانهٔ شما و سرور ولمورا، مانند ضدویروس، پراکسی یا فیلترشکن، در اتصال دخالت کند. "
+          "ولمورا برای حفظ امنیت حساب شما، صفحه را از اتصال ناامن باز نمی‌کند.",
       .load_failed_timed_out = "سرور ولمورا به‌موقع پاسخ نداد.",
       .load_failed_other = "صفحهٔ ولمورا بارگذاری نشد.",
       .load_failed_retrying =

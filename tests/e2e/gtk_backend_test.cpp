@@ -159,6 +159,15 @@ TEST(LoadFailure, ThePageSpeaksTheShellsWordsAndEscapesThem) {
     EXPECT_NE(page.find(*text), std::string::npos) << *text;
   }
   EXPECT_EQ(page.find(texts.load_failed_secure_connection), std::string::npos);
+  EXPECT_EQ(page.find(texts.load_failed_secure_connection_causes), std::string::npos);
+  // A failed secure connection says so, with its common causes, and still
+  // only offers to try again.
+  const std::string secure = gtk::LoadFailurePage(texts, gtk::LoadFailure::SecureConnection);
+  for (const std::string* text : {&texts.load_failed_secure_connection, &texts.load_failed_secure_connection_causes,
+                                  &texts.load_failed_retry}) {
+    EXPECT_NE(secure.find(*text), std::string::npos) << *text;
+  }
+  EXPECT_EQ(secure.find(texts.load_failed_no_network), std::string::npos);
   // The button only reloads the failed address.
   EXPECT_NE(page.find(R"x(onclick="location.reload()")x"), std::string::npos);
   texts.load_failed_other = "<script>alert(1)</script> & \"";

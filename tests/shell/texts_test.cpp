@@ -37,6 +37,7 @@ constexpr std::pair<std::string WindowTexts::*, const char*> kFields[] = {
     {&WindowTexts::load_failed_name_not_found, "load_failed_name_not_found"},
     {&WindowTexts::load_failed_refused, "load_failed_refused"},
     {&WindowTexts::load_failed_secure_connection, "load_failed_secure_connection"},
+    {&WindowTexts::load_failed_secure_connection_causes, "load_failed_secure_connection_causes"},
     {&WindowTexts::load_failed_timed_out, "load_failed_timed_out"},
     {&WindowTexts::load_failed_other, "load_failed_other"},
     {&WindowTexts::load_failed_retrying, "load_failed_retrying"},

@@ -27,7 +27,7 @@ LRESULT CALLBACK EngineWindowProc(HWND handle, UINT message, WPARAM wparam, LPAR
 }  // namespace
 
 Result<Engine*> CreateEngine(HWND parent, const std::filesystem::path&, const url::Url&, const AppContext&,
-                             const RoutingPolicy&, EngineEvents events) {
+                             const RoutingPolicy&, const WindowTexts&, EngineEvents events) {
   if (g_fail_engine_creation) return Error{"engine unavailable"};
   static const bool registered = [] {
     WNDCLASSEXW window_class{};

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -263,6 +266,89 @@ TEST_F(Window, OneFocusGainPerReturnFromAnotherApplication) {
   EXPECT_TRUE(std::holds_alternative<Closed>(end));
   EXPECT_EQ(other_status, 0u) << "the other program could not take or give back the foreground";
   EXPECT_EQ(recorded.FocusChanges(), (std::vector<bool>{true, false, true, false, true}));
+}
+
+// A page's element full screen: the window loses its frame and covers its
+// display; leaving gives back the exact rectangle and maximised state, and
+// a close while full screen keeps the window's own place, not the
+// display's.
+RECT WindowRect(HWND handle) {
+  RECT rect{};
+  GetWindowRect(handle, &rect);
+  return rect;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST_F(Window, FullScreenCoversTheDisplayAndGivesTheExactPlaceBack) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::filesystem::path state_file =
+      std::filesystem::path(temp) / (L"velmora-full-screen-" + std::to_wstring(GetCurrentProcessId())) /
+      L"window-state";
+  std::filesystem::remove_all(state_file.parent_path());
+  Recorded recorded;
+  const RunEnd end = RunWithMainWindow(
+      recorded,
+      [](App& app) {
+        WebViewWindow* window = FindWebViewWindow(app, "main");
+        ASSERT_NE(window, nullptr);
+        HWND handle = window->handle;
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(handle, MONITOR_DEFAULTTONEAREST), &monitor));
+        SetWindowPos(handle, nullptr, 110, 70, 1000, 700, SWP_NOZORDER);
+        const RECT normal = WindowRect(handle);
+        ShowWindow(handle, SW_MAXIMIZE);
+        const RECT maximised = WindowRect(handle);
+        ShowWindow(handle, SW_RESTORE);
+
+        struct Case {
+          const char* name;
+          bool maximise;
+          bool twice;  // the engine reports the same state again
+        };
+        for (const Case& c : {Case{"from a normal window", false, false}, Case{"from maximised", true, true}}) {
+          SCOPED_TRACE(c.name);
+          if (c.maximise) ShowWindow(handle, SW_MAXIMIZE);
+          const RECT before = WindowRect(handle);
+          win32::SetFullScreen(*window, true);
+          if (c.twice) win32::SetFullScreen(*window, true);
+          EXPECT_TRUE(SameRect(WindowRect(handle), monitor.rcMonitor));
+          EXPECT_EQ(GetWindowLongPtrW(handle, GWL_STYLE) & WS_CAPTION, 0);
+          EXPECT_FALSE(IsZoomed(handle));
+          // The view fills the whole display too.
+          const SIZE view = ClientSize(win32::EngineWindow(*window->engine));
+          EXPECT_EQ(view.cx, monitor.rcMonitor.right - monitor.rcMonitor.left);
+          EXPECT_EQ(view.cy, monitor.rcMonitor.bottom - monitor.rcMonitor.top);
+          win32::SetFullScreen(*window, false);
+          if (c.twice) win32::SetFullScreen(*window, false);
+          EXPECT_TRUE(SameRect(WindowRect(handle), before));
+          EXPECT_TRUE(SameRect(before, c.maximise ? maximised : normal));
+          EXPECT_EQ(IsZoomed(handle) != FALSE, c.maximise);
+          EXPECT_EQ(GetWindowLongPtrW(handle, GWL_STYLE) & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+          ShowWindow(handle, SW_RESTORE);
+          EXPECT_TRUE(SameRect(WindowRect(handle), normal));
+        }
+        // Closed while full screen: the normal place is what is kept.
+        win32::SetFullScreen(*window, true);
+        Close(*window);
+      },
+      [state_file](App& app) -> Status {
+        g_app = &app;
+        WebViewWindowDescription description = MainDescription();
+        description.state_file = state_file;
+        if (Status status = BuildWebViewWindow(app, std::move(description))) return status;
+        SetTimer(nullptr, 0, 200, WhenRunning);
+        return std::nullopt;
+      });
+  EXPECT_TRUE(std::holds_alternative<Closed>(end));
+  const std::vector<std::uint8_t> bytes = wine_test::ReadBytes(state_file);
+  const std::string kept(bytes.begin(), bytes.end());
+  EXPECT_TRUE(kept.starts_with("x 110\ny 70\nwidth 1000\nheight 700\nmaximized 0\n")) << kept;
+  std::filesystem::remove_all(state_file.parent_path());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/framework.h"
+#include "framework/load_failure_page.h"
 #include "framework/window_state.h"
 
 namespace velmora::framework {
@@ -281,11 +282,11 @@ void AddFootBar(const WindowTexts& texts, GtkOverlay* overlay, GtkWidget* bar);
 
 // Why the main frame's document could not be loaded, as the user is told;
 // nothing for a load that was cancelled or stopped by policy.
-enum class LoadFailure { NoNetwork, NameNotFound, Refused, SecureConnection, TimedOut, Other };
+using framework::LoadFailure;
 std::optional<LoadFailure> ClassifyLoadFailure(const GError* error);
-// The page that says so in the shell's words, and showing it in place of
-// the failed address.
-std::string LoadFailurePage(const WindowTexts& texts, LoadFailure failure);
+// The page that says so in the shell's words (load_failure_page.h), shown in
+// place of the failed address.
+using framework::LoadFailurePage;
 void ShowLoadFailure(WebViewWindow& window, const char* failing_uri, LoadFailure failure);
 
 // Spelling checked in text fields in the user's languages, English and

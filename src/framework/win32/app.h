@@ -38,6 +38,14 @@ struct WebViewWindow {
   bool minimized = false;
   bool destroyed = false;
   std::filesystem::path state_file;  // where its place is kept; empty: nowhere
+  WindowTexts texts;                 // the shell's words for the pages the engine shows
+  // While the page shows an element full screen: where the window was
+  // before, and its style (full_screen.cpp).
+  struct FullScreenReturn {
+    WINDOWPLACEMENT placement;
+    LONG_PTR style;
+  };
+  std::optional<FullScreenReturn> full_screen;
 };
 
 namespace win32 {
@@ -67,6 +75,12 @@ void FitInto(HWND handle, const RECT& work, SIZE outer, SIZE minimum);
 std::optional<WindowState> ReadWindowState(const std::filesystem::path& file);
 void KeepWindowState(HWND handle, const std::filesystem::path& file, double zoom);
 void PlaceWindow(HWND handle, const WindowState& state, LogicalSize min_inner);
+
+// The page's element full screen (full_screen.cpp): the window borderless
+// over its whole display, and back where it was, maximised or not, when the
+// page leaves full screen. Leaving is also how a close keeps the window's
+// own place rather than the display's.
+void SetFullScreen(WebViewWindow& window, bool full_screen);
 
 // Makes the window's title bar dark or light as the user's apps are
 // (title_bar.cpp).

@@ -24,6 +24,9 @@ struct EngineEvents {
   std::function<void(std::string title)> on_document_title;
   std::function<void(bool gained)> on_focus;  // the web view got or lost the focus
   std::function<void()> on_page_loaded;       // the main frame's document loaded
+  // The page shows an element full screen, or no longer does (by its own
+  // script, a navigation, or the engine's own exit on Esc); from the loop.
+  std::function<void(bool full_screen)> on_full_screen;
   // The engine failed for good after CreateEngine succeeded (it could not
   // start, or its browser process died and the web view could not be made
   // again): the application ends with this error.
@@ -33,10 +36,12 @@ struct EngineEvents {
 // Starts creating the web view as a child of `parent`, filling its client
 // area, with its profile in `profile_directory`; navigates to `start_url`
 // once ready. `routing` tells which addresses the navigation callback hands
-// to the system. Creation completes asynchronously on the event loop.
+// to the system; `texts` (kept by the caller for the engine's life) are the
+// words of the pages the engine shows in place of a failed one. Creation
+// completes asynchronously on the event loop.
 Result<Engine*> CreateEngine(HWND parent, const std::filesystem::path& profile_directory,
                              const url::Url& start_url, const AppContext& context, const RoutingPolicy& routing,
-                             EngineEvents events);
+                             const WindowTexts& texts, EngineEvents events);
 void ResizeEngine(Engine& engine, const RECT& client_area);
 // The parent window moved: the engine's own popups (dropdowns, IME) follow.
 void NotifyEngineMoved(Engine& engine);

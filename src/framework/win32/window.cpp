@@ -123,13 +123,17 @@ LRESULT HandleMessage(WebViewWindow& window, HWND handle, UINT message, WPARAM w
       }
       break;
     case WM_CLOSE:
+      win32::SetFullScreen(window, false);  // the window's own place is kept, not the display's
       Dispatch(window, WindowEventKind::CloseRequested);
       KeepState(window, handle);
       DestroyWindow(handle);
       return 0;
     case WM_ENDSESSION:
       // Sign-out or shut-down: the process may end without a WM_CLOSE.
-      if (wparam != FALSE) KeepState(window, handle);
+      if (wparam != FALSE) {
+        win32::SetFullScreen(window, false);  // as at WM_CLOSE: the window's own place is kept
+        KeepState(window, handle);
+      }
       return 0;
     case WM_DESTROY:
       window.destroyed = true;
@@ -216,6 +220,7 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   window.label = std::move(description.label);
   window.on_document_title = std::move(description.on_document_title);
   window.min_inner_size = description.min_inner_size;
+  window.texts = std::move(description.texts);
 
   const std::wstring title = win32::Utf8ToUtf16(description.title);
   HWND handle = CreateWindowExW(kExStyle, win32::kWebViewWindowClass, title.c_str(), kStyle, CW_USEDEFAULT,
@@ -256,6 +261,7 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
   // The engine reports from its own notifications; the report reaches the
   // handlers through the loop.
   events.on_focus = [handle](bool gained) { PostFocus(handle, gained); };
+  events.on_full_screen = [&window](bool full_screen) { win32::SetFullScreen(window, full_screen); };
   if (description.update_feed) {
     events.on_page_loaded = [&app, feed = *description.update_feed, start = description.start_url] {
       win32::StartUpdateCheck(app, feed, start);
@@ -268,7 +274,8 @@ Status BuildWebViewWindow(App& app, WebViewWindowDescription description) {
     PostQuitMessage(0);
   };
   Result<win32::Engine*> engine = win32::CreateEngine(handle, description.profile_directory, description.start_url,
-                                                      app.context, description.routing, std::move(events));
+                                                      app.context, description.routing, window.texts,
+                                                      std::move(events));
   if (auto* failure = std::get_if<Error>(&engine)) {
     Error error = std::move(*failure);
     DestroyWindow(handle);

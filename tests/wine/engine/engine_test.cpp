@@ -29,6 +29,7 @@
 #include "framework/win32/toast_activator.h"
 #include "shell/refresh.h"
 #include "shell/setup.h"
+#include "shell/texts.h"
 #include "standin/record.h"
 #include "start_process.h"
 
@@ -927,6 +928,62 @@ TEST(Engine, APageLostToTheNetworkLoadsAgainWhenItReturns) {
   }
 }
 
+// A certificate that cannot be verified on the app's own address: the
+// request is cancelled (no runtime warning page with a way through), and the
+// shell's page saying the connection is not secure is served at that address
+// and tried again by itself until the certificate is in order. A
+// sub-resource keeps the runtime's refusal.
+TEST(Engine, ACertificateFailureIsNeverPassedAndShowsTheSecureConnectionPage) {
+  // 5: COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID.
+  const ShellRun run = RunShell("wait 300\ncertificate-error 5\nnavigate " + StartUrl() +
+                                "\nwait 800\ncertificate-error-resource https://example.com/picture.png\n"
+                                "wait 3000\ncertificate-ok\nwait 8000\nclose\n");
+  SCOPED_TRACE(run.RecordText());
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_EQ(run.error_output, "");
+  const std::vector<std::string> errors = run.With("certificate-error ");
+  ASSERT_GE(errors.size(), 3u);
+  EXPECT_EQ(errors[0], "certificate-error " + StartUrl() + " status=5 action=cancel");
+  EXPECT_EQ(errors[1], "certificate-error https://example.com/picture.png status=5 action=default");
+  EXPECT_EQ(errors[2], "certificate-error " + StartUrl() + " status=5 action=cancel");
+  EXPECT_TRUE(run.With("interstitial ").empty());
+
+  // The page, at the failed address, in the shell's words for a connection
+  // that is not secure, and never kept.
+  const std::vector<std::string> pages = run.With("document ");
+  ASSERT_EQ(pages.size(), 2u);
+  const velmora::framework::WindowTexts& texts = velmora::ShellWindowTexts();
+  for (const std::string& page : pages) {
+    EXPECT_TRUE(page.starts_with("document " + StartUrl() + " status=200 headers=Content-Type: text/html; "
+                                 "charset=utf-8\\r\\nCache-Control: no-store body="))
+        << page;
+    for (const std::string* text : {&texts.load_failed_secure_connection,
+                                    &texts.load_failed_secure_connection_causes, &texts.load_failed_retry}) {
+      EXPECT_NE(page.find(velmora::standin::Hex(*text)), std::string::npos) << *text;
+    }
+    EXPECT_EQ(page.find(velmora::standin::Hex(texts.load_failed_no_network)), std::string::npos);
+  }
+  // Tried again after 2 s (still failing) and 4 s more (in order): the
+  // address itself loads, and nothing is tried after.
+  EXPECT_EQ(run.With("reload "), (std::vector<std::string>{"reload " + StartUrl(), "reload " + StartUrl()}));
+  const std::string text = run.RecordText();
+  const std::size_t loaded = text.rfind(" status=0\n");
+  EXPECT_GT(loaded, text.find("step certificate-ok"));
+  EXPECT_GT(loaded, text.rfind("reload "));
+  EXPECT_LT(text.rfind("document "), text.find("step certificate-ok"));
+
+  // A runtime without the event (older than ICoreWebView2_14) keeps its own
+  // warning page, and the window runs on.
+  const ShellRun older = RunShell("runtime-level 13\nwait 300\ncertificate-error 5\nnavigate " + StartUrl() +
+                                  "\nwait 800\nclose\n");
+  SCOPED_TRACE(older.RecordText());
+  EXPECT_EQ(older.exit_code, 0u);
+  EXPECT_EQ(older.With("certificate-error "),
+            std::vector<std::string>{"certificate-error " + StartUrl() + " status=5 action=default"});
+  EXPECT_EQ(older.With("interstitial "), std::vector<std::string>{"interstitial " + StartUrl()});
+  EXPECT_TRUE(older.With("document ").empty());
+}
+
 // --- Window care --------------------------------------------------------------
 
 // Notifications: WebView2 denies them unless the host answers, so the app's
@@ -1317,6 +1374,57 @@ TEST(Engine, TheViewFollowsMovesAndIsHiddenWhileMinimised) {
   EXPECT_NE(text.find("position-changed", text.find("step move")), std::string::npos);
   EXPECT_GT(text.find("visible 0"), text.find("step minimize"));
   EXPECT_GT(text.find("visible 1"), text.find("step restore"));
+}
+
+// A minimised window gives memory back: the web view's memory target is low
+// while it is minimised and normal again when it is restored (a runtime
+// with ICoreWebView2_19); an older runtime is left alone, and the window
+// works as before.
+TEST(Engine, AMinimisedWindowsViewAimsAtLowMemory) {
+  struct Case {
+    const char* runtime;
+    std::vector<std::string> targets;
+  };
+  const Case cases[] = {
+      {"runtime-level 19\n", {"memory-target low", "memory-target normal"}},
+      {"runtime-level 18\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.runtime);
+    const ShellRun run = RunShell(std::string(c.runtime) +
+                                  "wait 300\nminimize\nwait 300\nwindow-state\nrestore\nwait 300\nclose\n");
+    SCOPED_TRACE(run.RecordText());
+    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(run.With("memory-target "), c.targets);
+    EXPECT_EQ(run.With("visible "), (std::vector<std::string>{"visible 0", "visible 1"}));
+    if (c.targets.empty()) continue;
+    const std::string text = run.RecordText();
+    EXPECT_GT(text.find("memory-target low"), text.find("step minimize"));
+    EXPECT_LT(text.find("memory-target low"), text.find("step window-state"));
+    EXPECT_GT(text.find("memory-target normal"), text.find("step restore"));
+  }
+}
+
+// The page's element full screen reaches the window: it covers the display
+// without its frame until the user presses Esc (the engine's own exit) or
+// the page leaves, and comes back to its rectangle each time.
+TEST(Engine, APagesFullScreenFillsTheDisplayUntilEscOrThePageLeaves) {
+  const ShellRun run = RunShell(
+      "resize 1000 700\nmove 120 90\nwait 300\nwindow-rect\n"
+      "full-screen enter\nwait 300\nwindow-rect\nfull-screen escape\nwait 300\nwindow-rect\n"
+      "full-screen enter\nwait 300\nwindow-rect\nfull-screen leave\nwait 300\nwindow-rect\n"
+      "full-screen enter\nwait 300\nclose\n");
+  SCOPED_TRACE(run.RecordText());
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_EQ(run.With("full-screen "), (std::vector<std::string>{"full-screen 1", "full-screen 0", "full-screen 1",
+                                                                 "full-screen 0", "full-screen 1"}));
+  const std::string window = "window-rect 120 90 1000x700 frame=1";
+  const std::string display = "window-rect 0 0 " + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" +
+                              std::to_string(GetSystemMetrics(SM_CYSCREEN)) + " frame=0";
+  EXPECT_EQ(run.With("window-rect "), (std::vector<std::string>{window, display, window, display, window}));
+  // Closed while full screen: the window's own place is kept.
+  EXPECT_TRUE(ReadFile(WindowStateFile()).starts_with("x 120\ny 90\nwidth 1000\nheight 700\nmaximized 0\n"))
+      << ReadFile(WindowStateFile());
 }
 
 // The window at 192 DPI (LogPixels in a prefix of its own, wine.engine.hidpi):

@@ -24,7 +24,7 @@ void StartScript();
 // The argument of a step the stand-in reads at start ("fail-controller",
 // "runtime-level", ...), or "" when the script has none.
 std::string StartOption(std::string_view verb);
-// The newest ICoreWebView2_N the runtime offers: 18 unless the script's
+// The newest ICoreWebView2_N the runtime offers: 24 unless the script's
 // "runtime-level" says an older runtime.
 int RuntimeLevel();
 // Whether the runtime's controller options offer host input processing
@@ -50,6 +50,12 @@ COREWEBVIEW2_WEB_ERROR_STATUS NetworkFailure();
 bool NetworkConnected();
 void SetNetworkConnected(bool connected);
 void SetServiceFailure(COREWEBVIEW2_WEB_ERROR_STATUS status);
+// The service's certificate cannot be verified (step "certificate-error
+// <status>"; 0 again with "certificate-ok"): every https document and
+// resource meets that status, with ServerCertificateErrorDetected
+// (certificates.cpp).
+COREWEBVIEW2_WEB_ERROR_STATUS CertificateFailure();
+void SetCertificateFailure(COREWEBVIEW2_WEB_ERROR_STATUS status);
 
 class Settings final : public Object<ICoreWebView2Settings, IID_ICoreWebView2Settings> {
  public:
@@ -143,6 +149,27 @@ class WebView final : public Object<ICoreWebView2_24, IID_ICoreWebView2_24> {
   // The page calls close() on the last notification (CloseRequested).
   void CloseLastNotification();
   void RaiseWebResourceRequested(const std::wstring& uri);
+  // An element of the page enters or leaves full screen (the page's
+  // script, the engine's own exit on Esc, a navigation):
+  // ContainsFullScreenElementChanged when that changes, recorded as
+  // "full-screen 1|0".
+  void SetFullScreenElement(bool contains);
+  bool ContainsFullScreenElement() const { return full_screen_; }
+  // The main frame's document request: WebResourceRequested when a filter
+  // takes it; true when the host answered it (recorded as "document <uri>
+  // status=... body=<hex>"), and the network is not asked.
+  bool AnswerDocumentRequest(const std::wstring& uri);
+  // Whether the certificate of `uri`'s server fails: https, a failure set,
+  // and no decision to allow its host kept for the session.
+  bool CertificateFailsFor(const std::wstring& uri) const;
+  // ServerCertificateErrorDetected for `uri` (a navigation's document, or a
+  // frame's or a sub-resource's); the host's Action, when its deferral (if
+  // it took one) completes, is recorded as "certificate-error <uri>
+  // status=<n> action=allow|cancel|default". DEFAULT on a navigation shows
+  // the runtime's own warning page, which has a way through ("interstitial
+  // <uri>"); ALWAYS_ALLOW is kept for the host until the session ends.
+  void RaiseServerCertificateErrorDetected(const std::wstring& uri, COREWEBVIEW2_WEB_ERROR_STATUS status,
+                                           bool navigation);
   void Close();
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
@@ -241,13 +268,13 @@ class WebView final : public Object<ICoreWebView2_24, IID_ICoreWebView2_24> {
   HRESULT STDMETHODCALLTYPE RemoveHostObjectFromScript(LPCWSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
-      ICoreWebView2ContainsFullScreenElementChangedEventHandler*, EventRegistrationToken*) override {
-    return E_NOTIMPL;
+      ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler, EventRegistrationToken* token) override {
+    return Hook("ContainsFullScreenElementChanged", full_screen_changed_, handler, token);
   }
-  HRESULT STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(EventRegistrationToken) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(EventRegistrationToken token) override {
+    return full_screen_changed_.Remove(token);
   }
-  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* contains) override;
   HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
                                                      EventRegistrationToken* token) override {
     return Hook("WebResourceRequested", web_resource_requested_, handler, token);
@@ -257,10 +284,8 @@ class WebView final : public Object<ICoreWebView2_24, IID_ICoreWebView2_24> {
   }
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
       LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override;
-  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(LPCWSTR,
-                                                             COREWEBVIEW2_WEB_RESOURCE_CONTEXT) override {
-    return E_NOTIMPL;
-  }
+  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(LPCWSTR uri,
+                                                             COREWEBVIEW2_WEB_RESOURCE_CONTEXT) override;
   HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler*,
                                                      EventRegistrationToken*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken) override { return E_NOTIMPL; }
@@ -343,10 +368,12 @@ class WebView final : public Object<ICoreWebView2_24, IID_ICoreWebView2_24> {
   HRESULT STDMETHODCALLTYPE remove_StatusBarTextChanged(EventRegistrationToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_StatusBarText(LPWSTR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(ICoreWebView2ServerCertificateErrorDetectedEventHandler*,
-                                                               EventRegistrationToken*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE remove_ServerCertificateErrorDetected(EventRegistrationToken) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(
+      ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler, EventRegistrationToken* token) override {
+    return Hook("ServerCertificateErrorDetected", certificate_error_detected_, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ServerCertificateErrorDetected(EventRegistrationToken token) override {
+    return certificate_error_detected_.Remove(token);
   }
   HRESULT STDMETHODCALLTYPE ClearServerCertificateErrorActions(
       ICoreWebView2ClearServerCertificateErrorActionsCompletedHandler*) override { return E_NOTIMPL; }
@@ -374,13 +401,12 @@ class WebView final : public Object<ICoreWebView2_24, IID_ICoreWebView2_24> {
     return launching_external_uri_scheme_.Remove(token);
   }
 
-  // ICoreWebView2_19 to _24: only the notifications of _24 do anything.
-  HRESULT STDMETHODCALLTYPE get_MemoryUsageTargetLevel(COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE put_MemoryUsageTargetLevel(COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL) override {
-    return E_NOTIMPL;
-  }
+  // ICoreWebView2_19 to _24: the memory target and the notifications of _24.
+  // The target starts normal, reads back what was set, and records each
+  // change ("memory-target low|normal"); setting the current level again
+  // changes nothing.
+  HRESULT STDMETHODCALLTYPE get_MemoryUsageTargetLevel(COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL* level) override;
+  HRESULT STDMETHODCALLTYPE put_MemoryUsageTargetLevel(COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL level) override;
   HRESULT STDMETHODCALLTYPE get_FrameId(UINT32*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE ExecuteScriptWithResult(LPCWSTR,
                                                     ICoreWebView2ExecuteScriptWithResultCompletedHandler*) override {
@@ -422,6 +448,11 @@ class WebView final : public Object<ICoreWebView2_24, IID_ICoreWebView2_24> {
   std::wstring title_;
   std::vector<std::wstring> filters_;
   bool closed_ = false;
+  bool full_screen_ = false;
+  COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL memory_target_ = COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL_NORMAL;
+  EventList<ICoreWebView2ContainsFullScreenElementChangedEventHandler> full_screen_changed_;
+  EventList<ICoreWebView2ServerCertificateErrorDetectedEventHandler> certificate_error_detected_;
+  std::vector<std::wstring> allowed_certificate_hosts_;
   EventList<ICoreWebView2NavigationStartingEventHandler> navigation_starting_;
   EventList<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested_;
   EventList<ICoreWebView2DocumentTitleChangedEventHandler> document_title_changed_;

@@ -76,6 +76,25 @@
 //   window-place            record the host window's normal place and
 //                           size (GetWindowPlacement) and whether it is
 //                           maximised
+//   certificate-error <status>
+//                           the service's certificate cannot be verified:
+//                           every later https document and resource fails
+//                           with this COREWEBVIEW2_WEB_ERROR_STATUS (a
+//                           certificate one, a number) and raises
+//                           ServerCertificateErrorDetected (certificates.cpp)
+//                           until
+//   certificate-ok          the certificate is in order again
+//   certificate-error-resource <uri>
+//                           a frame's document or a sub-resource meets the
+//                           failing certificate
+//   window-rect             record the host window's rectangle on the screen
+//                           (GetWindowRect) and whether it has its frame
+//   full-screen enter|leave|escape
+//                           an element of the page enters full screen after
+//                           a click / the page's script leaves it / the user
+//                           presses Esc (as "input key-escape"), which the
+//                           engine takes as its own exit; each change raises
+//                           ContainsFullScreenElementChanged (window_care.cpp)
 //   window-state            record whether the host window is minimised and
 //                           whether it is the foreground window
 //   permission <kind> <uri> a document of <uri> asks for a permission
@@ -284,6 +303,34 @@ void Run(const Step& step) {
     controller->UserZoom(std::stod(step.argument));
   } else if (step.verb == "input") {
     if (!controller->DeliverInput(step.argument, nullptr)) Record("no-such-input " + step.argument);
+  } else if (step.verb == "full-screen") {
+    // enter: the page's button asks for full screen (an element's
+    // requestFullscreen needs the click's activation); leave: the page's
+    // script exits it; escape: the user presses Esc, which the engine
+    // takes as its own exit once the view has the key.
+    const auto change = [entering = step.argument == "enter"] {
+      if (Controller* current = CurrentController()) current->webview().SetFullScreenElement(entering);
+    };
+    if (step.argument == "leave") {
+      change();
+    } else if (!controller->DeliverInput(step.argument == "enter" ? "click" : "key-escape", change)) {
+      Record("no-such-input " + step.argument);
+    }
+  } else if (step.verb == "certificate-error") {
+    SetCertificateFailure(static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(std::stoi(step.argument)));
+  } else if (step.verb == "certificate-ok") {
+    SetCertificateFailure(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+  } else if (step.verb == "certificate-error-resource") {
+    if (controller->webview().CertificateFailsFor(Utf16(step.argument))) {
+      controller->webview().RaiseServerCertificateErrorDetected(Utf16(step.argument), CertificateFailure(), false);
+    }
+  } else if (step.verb == "window-rect") {
+    RECT rect{};
+    if (HWND host = HostWindow(); host != nullptr && GetWindowRect(host, &rect)) {
+      Record("window-rect " + std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
+             std::to_string(rect.right - rect.left) + "x" + std::to_string(rect.bottom - rect.top) +
+             " frame=" + ((GetWindowLongPtrW(host, GWL_STYLE) & WS_CAPTION) == WS_CAPTION ? "1" : "0"));
+    }
   } else if (step.verb == "input-in-modal-loop") {
     RunModalLoopFor(*controller, step.argument);
   } else if (step.verb == "navigate" || step.verb == "redirect") {

@@ -731,6 +731,7 @@ WebView::Start WebView::RaiseNavigationStarting(const std::wstring& uri, bool re
     return Start::Launched;
   }
   source_ = uri;
+  SetFullScreenElement(false);  // a new document has no full-screen element
   if (Controller* controller = CurrentController()) controller->ResetZoomOnNavigation();
   return Start::Loads;
 }
@@ -738,18 +739,28 @@ WebView::Start WebView::RaiseNavigationStarting(const std::wstring& uri, bool re
 // From the loop, as the engine reports the end of a navigation: cancelled,
 // aborted for an external scheme's launch, failed for the network's sake,
 // or loaded.
+// A document the host answers (WebResourceRequested) needs no network;
+// one whose server's certificate fails completes with the certificate's
+// status, and ServerCertificateErrorDetected follows (the reference: the
+// event comes after NavigationCompleted).
 void WebView::CompleteNavigation(UINT64 id, Start start) {
   AddRef();
-  PostTask([this, id, start] {
+  PostTask([this, id, start, uri = source_] {
     if (!closed_) {
-      const COREWEBVIEW2_WEB_ERROR_STATUS status =
+      const bool answered = start == Start::Loads && AnswerDocumentRequest(uri);
+      COREWEBVIEW2_WEB_ERROR_STATUS status =
           start == Start::Cancelled   ? COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED
           : start == Start::Launched ? COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED
+          : answered                 ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN
                                      : NetworkFailure();
+      const bool certificate = start == Start::Loads && !answered &&
+                               status == COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN && CertificateFailsFor(uri);
+      if (certificate) status = CertificateFailure();
       ComRef<NavigationCompletedArgs> args(new NavigationCompletedArgs(id, status));
       Record("completed " + std::to_string(id) + " status=" + std::to_string(static_cast<int>(status)));
       navigation_completed_.Raise(static_cast<ICoreWebView2*>(this),
                                   static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args.get()));
+      if (certificate && !closed_) RaiseServerCertificateErrorDetected(uri, status, true);
     }
     Release();
   });
@@ -900,6 +911,31 @@ void WebView::RaiseWebResourceRequested(const std::wstring& uri) {
          " body=" + Hex(ReadAll(response->content.get())));
 }
 
+bool WebView::AnswerDocumentRequest(const std::wstring& uri) {
+  bool filtered = false;
+  for (const std::wstring& filter : filters_) filtered = filtered || Matches(filter, uri);
+  if (!filtered) return false;
+  ComRef<WebResourceRequestedArgs> args(new WebResourceRequestedArgs(uri));
+  web_resource_requested_.Raise(static_cast<ICoreWebView2*>(this),
+                                static_cast<ICoreWebView2WebResourceRequestedEventArgs*>(args.get()));
+  const WebResourceResponse* response = WebResourceResponse::Of(args->response());
+  if (response == nullptr) return false;
+  Record("document " + Escape(Utf8(uri)) + " status=" + std::to_string(response->status) +
+         " headers=" + Escape(Utf8(response->headers)) + " body=" + Hex(ReadAll(response->content.get())));
+  return true;
+}
+
+// Removes the filters added with exactly this pattern; none: the runtime's
+// E_INVALIDARG.
+HRESULT WebView::RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT) {
+  if (uri == nullptr) return E_POINTER;
+  const auto before = filters_.size();
+  std::erase(filters_, std::wstring(uri));
+  if (filters_.size() == before) return E_INVALIDARG;
+  Record("filter-removed " + Escape(Utf8(uri)));
+  return S_OK;
+}
+
 void WebView::Close() {
   closed_ = true;
   navigation_starting_.Clear();
@@ -911,6 +947,8 @@ void WebView::Close() {
   frame_navigation_starting_.Clear();
   download_starting_.Clear();
   launching_external_uri_scheme_.Clear();
+  full_screen_changed_.Clear();
+  certificate_error_detected_.Clear();
 }
 
 HRESULT WebView::AddScriptToExecuteOnDocumentCreated(

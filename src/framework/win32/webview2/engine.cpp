@@ -89,11 +89,18 @@ HRESULT OnControllerCreated(const WeakCore& weak, HRESULT result, ICoreWebView2C
     return S_OK;
   }
   // Neither is the page's safety: without them the page still loads, with
-  // the engine's own zoom and its notifications denied.
+  // the engine's own zoom, full screen inside the window, its own warning
+  // page for certificates and its notifications denied.
   KeepZoom(*core, weak);
+  WatchFullScreen(*core, weak);
+  RefuseCertificateErrors(*core, weak);
   DecidePermissions(*core, weak);
   ShowNotificationsAsTheApp(*core, weak);
   FillParent(*core);
+  // A window minimised before its view existed (or when a new one replaced
+  // it) starts hidden and frugal.
+  if (core->hidden) controller->put_IsVisible(FALSE);
+  ApplyMemoryTarget(*core);
   if (std::exchange(core->focus_pending, false)) {
     controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   }
@@ -160,6 +167,8 @@ void CloseWebView(EngineCore& core) {
   StopDecidingPermissions(core);
   StopShowingNotifications(core);
   StopKeepingZoom(core);
+  StopWatchingFullScreen(core);
+  StopRefusingCertificateErrors(core);
   StopBlockingExternalLaunches(core);
   StopWatchingDownloads(core);
   StopWatchingNetworkReturn(core);
@@ -191,7 +200,7 @@ using webview2::EngineCore;
 
 Result<Engine*> CreateEngine(HWND parent, const std::filesystem::path& profile_directory,
                              const url::Url& start_url, const AppContext& context, const RoutingPolicy& routing,
-                             EngineEvents events) {
+                             const WindowTexts& texts, EngineEvents events) {
   // WebView2 needs a single-threaded apartment on the window's thread; an
   // apartment that already exists is fine as it is. Each successful call is
   // balanced when the engine goes.
@@ -203,6 +212,7 @@ Result<Engine*> CreateEngine(HWND parent, const std::filesystem::path& profile_d
   core->start_url = Utf8ToUtf16(start_url.href());
   if (context.config != nullptr) core->app_id = Utf8ToUtf16(context.config->app_id);
   core->assets = context.assets;
+  core->texts = &texts;
   core->routing = routing;
   core->events = std::move(events);
 
@@ -225,7 +235,9 @@ void NotifyEngineMoved(Engine& engine) {
 }
 
 void ShowEngine(Engine& engine, bool visible) {
+  engine.core->hidden = !visible;
   if (engine.core->controller) engine.core->controller->put_IsVisible(visible ? TRUE : FALSE);
+  webview2::ApplyMemoryTarget(*engine.core);
 }
 
 void FocusEngine(Engine& engine) {

@@ -21,6 +21,7 @@
 
 namespace velmora::webview2 {
 
+struct CertificateWatch;
 struct NetworkWatch;
 struct NotificationBoard;
 
@@ -30,6 +31,7 @@ struct EngineCore {
   std::wstring start_url;
   std::wstring app_id;  // the AppUserModelID the app's toasts are shown under
   const AssetTable* assets = nullptr;
+  const framework::WindowTexts* texts = nullptr;  // the shell's words, for the pages the binding shows
   framework::RoutingPolicy routing;
   framework::win32::EngineEvents events;
 
@@ -52,6 +54,7 @@ struct EngineCore {
   EventRegistrationToken zoom_navigation_starting{};
   EventRegistrationToken zoom_navigation_completed{};
   EventRegistrationToken notification_received{};
+  EventRegistrationToken full_screen_changed{};
 
   // The web view's input passes through the window's own message loop
   // (AllowHostInputProcessing), which reports the user's presses
@@ -83,6 +86,9 @@ struct EngineCore {
 
   // The window was activated before the controller existed.
   bool focus_pending = false;
+  // The window is minimised: the view is hidden and its memory target low
+  // (memory_target.cpp).
+  bool hidden = false;
   // Recovery from engine process failures (process_failed.cpp): the page's
   // reloads after renderer failures, and when the web view was last made
   // again after the browser process exited (0: never).
@@ -92,6 +98,8 @@ struct EngineCore {
   // reloaded, and when the last one came (GetTickCount64).
   int unresponsive_reports = 0;
   ULONGLONG unresponsive_at = 0;
+  // Server certificates that cannot be verified (certificate_errors.cpp).
+  std::shared_ptr<CertificateWatch> certificates;
   // The main frame failed for want of network (network_return.cpp).
   std::shared_ptr<NetworkWatch> network;
   // The page's notifications shown as toasts (notifications.cpp).
@@ -151,6 +159,9 @@ using CloseRequestedHandler =
 using ZoomFactorChangedHandler =
     ComCallback<ICoreWebView2ZoomFactorChangedEventHandler, IID_ICoreWebView2ZoomFactorChangedEventHandler,
                 ICoreWebView2Controller*, IUnknown*>;
+using FullScreenChangedHandler =
+    ComCallback<ICoreWebView2ContainsFullScreenElementChangedEventHandler,
+                IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler, ICoreWebView2*, IUnknown*>;
 using ExecuteScriptCompletedHandler =
     ComCallback<ICoreWebView2ExecuteScriptCompletedHandler, IID_ICoreWebView2ExecuteScriptCompletedHandler,
                 HRESULT, LPCWSTR>;
@@ -216,6 +227,20 @@ void StopWatchingNetworkReturn(EngineCore& core);
 // From the window's loop: acts on a change of connectivity the system
 // reported meanwhile, if any.
 void TakeConnectivityChange(EngineCore& core);
+
+// certificate_errors.cpp: a certificate failure of the main frame's
+// document is cancelled and the shell's page that says the connection is
+// not secure shown at its address, tried again by itself.
+HRESULT RefuseCertificateErrors(EngineCore& core, const WeakCore& weak);
+void StopRefusingCertificateErrors(EngineCore& core);
+
+// full_screen.cpp: the page's element full screen fills the display.
+HRESULT WatchFullScreen(EngineCore& core, const WeakCore& weak);
+void StopWatchingFullScreen(EngineCore& core);
+
+// memory_target.cpp: the web view's memory target follows the window, low
+// while it is minimised; runtimes without it keep their default.
+void ApplyMemoryTarget(EngineCore& core);
 
 // engine.cpp: starts the environment and, from it, the controller and the
 // page (at creation, and again after the browser process exited); closes
