@@ -121,8 +121,11 @@ EngineGesture GestureOf(WebKitNavigationAction* action) {
 }
 
 bool TakeEngineActivation(WebViewWindow& window, const EngineGesture& gesture) {
-  if (gesture.kind != EngineGesture::Yes || !AssistiveTechnologyRunning()) return false;
-  if (window.scripts_running > 0 || (window.last_spent && *window.last_spent > gesture.seen - kEngineActivationLifetime)) {
+  if (gesture.kind != EngineGesture::Yes) return false;
+  if (!(window.assistive_technology ? window.assistive_technology() : AssistiveTechnologyRunning())) return false;
+  const bool quiet = window.scripts_running == 0 &&
+                     !(window.last_spent && *window.last_spent > gesture.seen - kEngineActivationLifetime);
+  if (!quiet) {
     TellRefused(window);
     return false;
   }

@@ -45,6 +45,9 @@ struct WebViewWindow {
   std::optional<std::int64_t> script_ended_at;
   std::int64_t input_at = 0;
   std::optional<std::int64_t> refusal_told_at;
+  // Whether assistive technology runs: the accessibility bus's word
+  // (assistive_technology.cpp) unless a test says otherwise.
+  bool (*assistive_technology)() = nullptr;
   // The latest key press (key code, X server time) and whether that key is
   // still down: its repeats, and its press delivered again, are no input.
   guint16 last_key = 0;  // none yet
