@@ -132,11 +132,14 @@
 // (the SDK's WebView2.idl: LaunchingExternalUriScheme's order and its
 // blocking of cross-origin frames without a user gesture, ProcessFailed's
 // repeated "unresponsive"; the AllowHostInputProcessing API spec: input
-// through the host's message loop), Microsoft's answer that IsUserInitiated
+// through the host's message loop; NavigationKind; a redirect keeps its
+// navigation's NavigationId), Microsoft's answer that IsUserInitiated
 // is TRUE for whatever JavaScript did not start (the host's Navigate and
-// Reload included), and Chromium's user activation: an activating input
-// gives the page transient activation for 5 s, window.open consumes it,
-// navigation does not.
+// Reload included), the WebView2 feedback tracker's reports that
+// ExecuteScript waits for a busy renderer and that what a page does inside
+// the host's script is user-initiated, and Chromium's user activation: an
+// activating input gives the page transient activation for 5 s,
+// window.open consumes it, navigation does not.
 #include <string>
 #include <string_view>
 #include <utility>
