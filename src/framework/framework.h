@@ -142,6 +142,9 @@ struct WindowTexts {
   std::string download_held_back;  // a download the page started on its own was stopped
   std::string page_crashed;        // the page's process keeps dying
   std::string data_not_kept;       // {folder}: the profile folder cannot be written
+  // A link activated through assistive technology was not opened, so soon
+  // after the last one: it will work again in a moment.
+  std::string activation_refused;
   // The page shown in place of one that could not be loaded.
   std::string load_failed_no_network;
   std::string load_failed_name_not_found;

@@ -27,6 +27,7 @@ const framework::WindowTexts& ShellWindowTexts() {
       .data_not_kept =
           "پوشهٔ داده‌های ولمورا نوشتنی نیست: \u2068{folder}\u2069. "
           "می‌توانید با ولمورا کار کنید، اما هیچ چیز، از جمله ورود به حساب و تنظیمات، تا اجرای بعدی نگه داشته نمی‌شود.",
+      .activation_refused = "این پیوند الان باز نشد؛ چند لحظهٔ دیگر دوباره کار می‌کند.",
       .load_failed_no_network = "اتصال اینترنت برقرار نیست.",
       .load_failed_name_not_found = "نشانی سرور ولمورا پیدا نشد.",
       .load_failed_refused = "سرور ولمورا اتصال را نپذیرفت.",

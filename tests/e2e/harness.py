@@ -330,6 +330,10 @@ class Service:
                 elif path.startswith("/wait/"):
                     released = service.gate(path[len("/wait/"):]).wait(TIMEOUT)
                     self.send(200 if released else 504, b"go" if released else b"timeout", "text/plain")
+                elif path == "/late-signin":
+                    # A server that answers when the test lets it, with a sign-in redirect.
+                    service.gate("late-signin").wait(TIMEOUT)
+                    self.send(302, headers=[("Location", "https://accounts.google.com/signin?via=late")])
                 elif path == "/redirect-signin":
                     self.send(302, headers=[("Location", "https://accounts.google.com/o/oauth2/v2/auth?client_id=velmora-e2e&redirect=302")])
                 elif path == "/redirect-mailto":

@@ -174,13 +174,15 @@ TEST(HandOverGate, OnePermitAtStartAndOnePerInputUsedOnlyByHandOvers) {
   EXPECT_TRUE(window.hand_over_permit);
 }
 
-// An activation that the engine reports without an input event: once per
-// activation, never within its lifetime after a hand-over, an allowed window
-// or the window's own script. `ago` moves the gate's last stamp back in time.
+// An activation that the engine reports without an input event, while
+// assistive technology runs: once per activation, never within its lifetime
+// after a hand-over, an allowed window or the window's own script. `ago`
+// moves the gate's last stamp back in time.
 TEST(HandOverGate, AnEngineActivationHandsOverOncePerActivation) {
   WebViewWindow window;
   window.routing = LinkRoutingPolicy();
   window.hand_over_permit = false;  // the start's permit is gone
+  window.assistive_technology = [] { return true; };
   int asked = 0;
   window.on_navigation = [&asked](const url::Url&) { return ++asked > 0; };
   window.on_new_window = [&asked](url::Url, WindowFeatures) {
@@ -235,6 +237,39 @@ TEST(HandOverGate, AnEngineActivationHandsOverOncePerActivation) {
   EXPECT_TRUE(TakeEngineActivation(window, now()));
   EXPECT_FALSE(TakeEngineActivation(window, NoGesture()));
   EXPECT_EQ(asked, 6);
+
+  // Without assistive technology the engine's word counts for nothing.
+  ago(9);
+  window.assistive_technology = [] { return false; };
+  EXPECT_FALSE(AskNavigation(window, tel, now()));
+  EXPECT_FALSE(TakeEngineActivation(window, now()));
+  EXPECT_EQ(asked, 6);
+}
+
+// An input event opens a new window only within the engine's activation span
+// (the context menu's request keeps its own deadline), and inside the quiet
+// time of the window's scripts only an input made inside it.
+TEST(HandOverGate, AWindowNeedsARecentInput) {
+  WebViewWindow window;
+  const auto input_ago = [&window](std::int64_t seconds) { window.input_at -= seconds * G_USEC_PER_SEC; };
+  NoteUserInput(window);
+  EXPECT_TRUE(InputMayOpenWindow(window, false));
+  input_ago(6);
+  EXPECT_FALSE(InputMayOpenWindow(window, false));
+  EXPECT_TRUE(InputMayOpenWindow(window, true));
+
+  NoteUserInput(window);
+  input_ago(1);
+  NoteScriptStarted(window);  // an input before the script
+  EXPECT_FALSE(InputMayOpenWindow(window, false));
+  EXPECT_FALSE(InputMayOpenWindow(window, true));
+  NoteScriptFinished(window);
+  EXPECT_FALSE(InputMayOpenWindow(window, false));
+  NoteUserInput(window);      // one inside its quiet time
+  EXPECT_TRUE(InputMayOpenWindow(window, false));
+  *window.script_ended_at -= 9 * G_USEC_PER_SEC;
+  input_ago(4);               // its quiet time is over, the input still recent
+  EXPECT_TRUE(InputMayOpenWindow(window, false));
 }
 
 // --- In the engine: these need a display. ----------------------------------

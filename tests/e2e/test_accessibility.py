@@ -31,6 +31,7 @@ ALLOW, DENY = "اجازه بده", "اجازه نده"
 LOCATION_QUESTION = "صفحهٔ \u2068https://velmora.test:8443\u2069 می‌خواهد مکان شما را بداند."
 MICROPHONE_QUESTION = "صفحهٔ \u2068https://velmora.test:8443\u2069 می‌خواهد از میکروفون شما استفاده کند."
 KEPT = "پاسخ شما برای دفعه‌های بعد هم نگه داشته می‌شود."
+ACTIVATION_REFUSED = "این پیوند الان باز نشد؛ چند لحظهٔ دیگر دوباره کار می\u200cکند."
 
 
 class AccessibilityBus:
@@ -287,9 +288,11 @@ class DataFolder(ScreenReaderTestCase):
 
 class AssistiveActivation(ScreenReaderTestCase):
     """A screen reader activates links through the accessibility action: no
-    input event reaches the window, yet each activation hands over once (and
-    opens one new window), never twice for one activation, and never for the
-    page's own scripts or the program's script."""
+    input event reaches the window, yet while the accessibility bus says a
+    screen reader runs, each activation hands over once (and opens one new
+    window), never twice for one activation, and never for the page's own
+    scripts or the program's script; a refused activation is told in the
+    notice bar. Without a screen reader, an activation hands nothing over."""
 
     SIGN_IN = "https://accounts.google.com/signin?via=screen-reader"
     SCENARIO = """
@@ -315,6 +318,13 @@ class AssistiveActivation(ScreenReaderTestCase):
     });
     link("call", "tel:+982100000003");
     link("new window", "/second.html?via=screen-reader", "_blank");
+    // A click on the page outside its links: one launch, and a slow address
+    // whose server redirects to sign-in when the test lets it.
+    addEventListener("click", (event) => {
+      if (event.target.closest("a")) return;
+      location.href = "/late-signin";
+      window.open("tel:+982100000021");
+    });
     (async () => {
       location.href = "mailto:start@example.com";  // the start's permit
       // The page's held-back loads stop its requests in flight: ask again.
@@ -350,7 +360,25 @@ class AssistiveActivation(ScreenReaderTestCase):
         """Waits out the shell's quiet time after the moment `since`."""
         time.sleep(max(0.0, since + self.QUIET - time.monotonic()))
 
+    def screen_reader(self, running):
+        """A screen reader starts or stops, as the accessibility bus tells it
+        (setting ScreenReaderEnabled turns IsEnabled on with it)."""
+        for name in ("ScreenReaderEnabled",) if running else ("ScreenReaderEnabled", "IsEnabled"):
+            subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                            "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", name,
+                            "<true>" if running else "<false>"], check=True, capture_output=True)
+
+    def setUp(self):
+        super().setUp()
+        self.addCleanup(self.screen_reader, False)
+
+    def refusals_told(self, shell):
+        return [e for e in self.events if e.get("shown") and e.get("pid") == shell.pid
+                and e.get("role") == self.pyatspi.ROLE_NOTIFICATION and e.get("description") == ACTIVATION_REFUSED]
+
     def test_each_activation_hands_over_once_and_scripts_never(self):
+        self.screen_reader(True)
+        self.events.clear()
         shell = self.start_read_shell(self.SCENARIO)
         window = shell.window()
         self.service.wait_report("loaded")
@@ -366,8 +394,12 @@ class AssistiveActivation(ScreenReaderTestCase):
         self.assertEqual(self.service.wait_report("activated")["data"], {"trusted": True, "active": True})
         self.wait_handed_over(2)
         handed = time.monotonic()
+        # The refused second try is told once, as a notice the screen reader speaks.
+        told = self.pump(lambda: self.refusals_told(shell), f"the refusal told; events: {self.events}")
+        self.assertEqual(told[0]["name"], NOTICE_NAME)
         time.sleep(1.5)
         self.assertEqual(self.handed_over(), ["mailto:start@example.com", self.SIGN_IN])
+        self.assertEqual(len(self.refusals_told(shell)), 1, self.events)
         self.assertEqual(self.service.sign_in_requests, [])
 
         # The program's refresh script on the next focus gain: what the page
@@ -399,6 +431,57 @@ class AssistiveActivation(ScreenReaderTestCase):
                            what="the new window")
         wait_until(lambda: self.display.window_name(popup[0]) == "Second page", what="the new window's page")
         self.assertEqual(len(self.handed_over()), 3, self.handed_over())
+        self.assertEqual(shell.stderr_text(), "")
+
+    def test_without_a_screen_reader_an_activation_hands_over_nothing(self):
+        shell = self.start_read_shell(self.SCENARIO)
+        self.service.wait_report("loaded")
+        self.assertEqual(self.wait_handed_over(1), ["mailto:start@example.com"])
+        handed = time.monotonic()
+        links = self.pump(lambda: self.links(self.main_frame(shell)), "the page's links on the bus")
+        self.settle(handed)
+        self.events.clear()
+
+        # The page has a trusted click with the user's activation; nothing is
+        # handed over and nothing is told.
+        self.activate(links["sign in"])
+        self.assertEqual(self.service.wait_report("activated")["data"], {"trusted": True, "active": True})
+        time.sleep(1.5)
+        self.assertEqual(self.handed_over(), ["mailto:start@example.com"])
+        self.assertEqual(self.refusals_told(shell), [])
+
+        # A screen reader starts while the window is open: an activation
+        # counts once the shell has heard of it (until then one hands over
+        # nothing and spends nothing, so trying again is harmless).
+        self.screen_reader(True)
+        def activated_and_handed_over():
+            self.activate(links["sign in"])
+            time.sleep(1.0)
+            return len(self.handed_over()) >= 2
+        wait_until(activated_and_handed_over, what="an activation handed over with the screen reader running")
+        self.assertEqual(self.handed_over(), ["mailto:start@example.com", self.SIGN_IN])
+        self.assertEqual(shell.stderr_text(), "")
+
+    def test_a_late_redirect_after_a_click_that_handed_over_hands_over_nothing(self):
+        self.screen_reader(True)
+        shell = self.start_read_shell(self.SCENARIO)
+        window = shell.window()
+        self.service.wait_report("loaded")
+        self.assertEqual(self.wait_handed_over(1), ["mailto:start@example.com"])
+        self.settle(time.monotonic())
+        self.events.clear()
+
+        # One click: its permit goes to the telephone address; the slow
+        # address's server answers with a sign-in redirect well after the
+        # quiet time, and the redirect keeps the moment its navigation began.
+        self.click_page(window)
+        self.assertEqual(self.wait_handed_over(2), ["mailto:start@example.com", "tel:+982100000021"])
+        self.settle(time.monotonic())
+        self.service.release("late-signin")
+        self.pump(lambda: self.refusals_told(shell), f"the late redirect refused; events: {self.events}")
+        time.sleep(1.0)
+        self.assertEqual(self.handed_over(), ["mailto:start@example.com", "tel:+982100000021"])
+        self.assertEqual(self.service.sign_in_requests, [])
         self.assertEqual(shell.stderr_text(), "")
 
 

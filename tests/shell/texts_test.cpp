@@ -33,6 +33,7 @@ constexpr std::pair<std::string WindowTexts::*, const char*> kFields[] = {
     {&WindowTexts::download_held_back, "download_held_back"},
     {&WindowTexts::page_crashed, "page_crashed"},
     {&WindowTexts::data_not_kept, "data_not_kept"},
+    {&WindowTexts::activation_refused, "activation_refused"},
     {&WindowTexts::load_failed_no_network, "load_failed_no_network"},
     {&WindowTexts::load_failed_name_not_found, "load_failed_name_not_found"},
     {&WindowTexts::load_failed_refused, "load_failed_refused"},

@@ -17,7 +17,9 @@
 //     AccessibilityObject::press runs it under a UserGestureIndicator, so the
 //     page sees a trusted click with transient activation, and
 //     webkit_navigation_action_is_user_gesture says TRUE), counted once per
-//     activation.
+//     activation, and only while the accessibility bus says assistive
+//     technology runs (assistive_technology.cpp): for everyone else the
+//     engine's word would only add ways in.
 //
 // Why the second is safe. WebKit marks a navigation as the user's only while
 // a gesture token that processes a user gesture is current
@@ -36,8 +38,11 @@
 // takes to reach the next link, so that two activations 10 s apart hand over
 // twice: an engine activation counts only when no hand-over and no allowed
 // new window (however they passed) happened since that long before it was
-// first seen. Everything one activation can start falls within that time,
-// so it can never launch twice.
+// first seen (for a redirect, when the navigation it redirects was).
+// Everything one activation can start falls within that time, so it can
+// never launch twice. One refused for that reason is told in the notice bar,
+// in the shell's words, at most once while the user could still be waiting
+// on it: a screen reader's user otherwise hears nothing of it.
 //
 // What the engine marks and the user did not:
 //   - The window's own loads (the start page, reloads after a crash, loads
@@ -58,7 +63,11 @@
 //     the UserGestureIndicator), so what the page does in it looks like the
 //     user's. While such a script is on its way, and for the activation's
 //     lifetime after it is submitted and after it finished, no engine
-//     activation counts.
+//     activation counts, and a new window needs an input event made inside
+//     that time.
+//
+// A new window also needs its input event to be recent: within the engine's
+// activation span (5 s) of the request, one window per input event.
 #include <utility>
 
 #include "state.h"
@@ -66,7 +75,25 @@
 namespace velmora::framework::gtk {
 namespace {
 
+// How long after an input event a new window may still open for it: the
+// engine's own activation span.
+constexpr std::int64_t kInputSpan = 5 * G_USEC_PER_SEC;
+
 void Spend(WebViewWindow& window) { window.last_spent = g_get_monotonic_time(); }
+
+bool InScriptQuiet(const WebViewWindow& window, std::int64_t now) {
+  return window.scripts_running > 0 ||
+         (window.script_ended_at && now < *window.script_ended_at + kEngineActivationLifetime);
+}
+
+// Once while the user could be waiting on the refused activation: a page's
+// loop of tries, or the user's second try, is told no more than the first.
+void TellRefused(WebViewWindow& window) {
+  const std::int64_t now = g_get_monotonic_time();
+  if (window.refusal_told_at && now - *window.refusal_told_at < kEngineActivationLifetime) return;
+  window.refusal_told_at = now;
+  ShowNotice(window, window.texts.activation_refused);
+}
 
 bool PassesGate(WebViewWindow& window, const url::Url& url, const EngineGesture& gesture) {
   if (!HandsOver(window.routing, url)) return true;
@@ -85,6 +112,7 @@ bool PassesGate(WebViewWindow& window, const url::Url& url, const EngineGesture&
 void NoteUserInput(WebViewWindow& window) {
   ++window.gestures;
   window.hand_over_permit = true;
+  window.input_at = g_get_monotonic_time();
 }
 
 EngineGesture GestureOf(WebKitNavigationAction* action) {
@@ -93,21 +121,35 @@ EngineGesture GestureOf(WebKitNavigationAction* action) {
 }
 
 bool TakeEngineActivation(WebViewWindow& window, const EngineGesture& gesture) {
-  if (gesture.kind != EngineGesture::Yes || window.scripts_running > 0) return false;
-  if (window.last_spent && *window.last_spent > gesture.seen - kEngineActivationLifetime) return false;
+  if (gesture.kind != EngineGesture::Yes) return false;
+  if (!(window.assistive_technology ? window.assistive_technology() : AssistiveTechnologyRunning())) return false;
+  const bool quiet = window.scripts_running == 0 &&
+                     !(window.last_spent && *window.last_spent > gesture.seen - kEngineActivationLifetime);
+  if (!quiet) {
+    TellRefused(window);
+    return false;
+  }
   Spend(window);
   return true;
+}
+
+bool InputMayOpenWindow(const WebViewWindow& window, bool from_menu) {
+  const std::int64_t now = g_get_monotonic_time();
+  if (!from_menu && now - window.input_at > kInputSpan) return false;
+  return !InScriptQuiet(window, now) || window.input_at >= window.script_quiet_since;
 }
 
 void NoteAllowedWindow(WebViewWindow& window) { Spend(window); }
 
 void NoteScriptStarted(WebViewWindow& window) {
+  if (!InScriptQuiet(window, g_get_monotonic_time())) window.script_quiet_since = g_get_monotonic_time();
   ++window.scripts_running;
   Spend(window);
 }
 
 void NoteScriptFinished(WebViewWindow& window) {
   if (window.scripts_running > 0) --window.scripts_running;
+  window.script_ended_at = g_get_monotonic_time();
   Spend(window);
 }
 

@@ -87,6 +87,9 @@ struct Router {
   // The latest navigations that the engine marked as the user's, newest
   // last: their addresses and when they were seen.
   std::deque<std::pair<std::string, std::int64_t>> user_navigations;
+  // When the main frame's current load started: after the action that
+  // started it was decided.
+  std::int64_t main_load_started = 0;
 };
 
 // How many of those are kept: a load the filter holds back fails right
@@ -140,13 +143,19 @@ bool ActivatedByUser(Router& router, WebKitNavigationAction* action, const char*
 // The engine's word on the action being decided. WebKit builds a server
 // redirect's action from the one that started the load, gesture included:
 // its activation was seen with that one, the latest of the user's
-// navigations.
+// navigations decided before the main frame's load started (so a redirect's
+// word counts from there, however late the server answers). One of a load
+// whose action was not seen has none.
 EngineGesture NoteGesture(Router& router, WebKitNavigationAction* action, const char* uri) {
   EngineGesture gesture = GestureOf(action);
   if (gesture.kind != EngineGesture::Yes) return gesture;
   if (webkit_navigation_action_is_redirect(action)) {
-    if (!router.user_navigations.empty()) gesture.seen = router.user_navigations.back().second;
-    return gesture;
+    for (auto seen = router.user_navigations.rbegin(); seen != router.user_navigations.rend(); ++seen) {
+      if (seen->second > router.main_load_started) continue;
+      gesture.seen = seen->second;
+      return gesture;
+    }
+    return NoGesture();
   }
   router.user_navigations.emplace_back(uri, gesture.seen);
   if (router.user_navigations.size() > kUserNavigationsKept) router.user_navigations.pop_front();
@@ -267,6 +276,7 @@ void LeaveDocument(Router& router, WebKitWebView* web_view) {
 
 void OnLoadChanged(WebKitWebView* web_view, WebKitLoadEvent event, gpointer data) {
   Router& router = *static_cast<Router*>(data);
+  if (event == WEBKIT_LOAD_STARTED) router.main_load_started = g_get_monotonic_time();
   if (event != WEBKIT_LOAD_COMMITTED) return;
   std::optional<url::Url> url = ParseAbsolute(webkit_web_view_get_uri(web_view));
   // The empty page holds nothing of anyone's; LeaveDocument goes there.
@@ -303,6 +313,7 @@ void ConnectNavigation(WebViewWindow& window) {
     for (WebKitPolicyDecision* decision : owned->held) g_object_unref(decision);
     delete owned;
   });
+  WatchAssistiveTechnology();
   g_signal_connect(window.web_view, "decide-policy", G_CALLBACK(OnDecidePolicy), router);
   g_signal_connect(window.web_view, "load-failed", G_CALLBACK(OnLoadFailed), router);
   g_signal_connect(window.web_view, "load-changed", G_CALLBACK(OnLoadChanged), router);

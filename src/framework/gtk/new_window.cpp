@@ -5,11 +5,12 @@
 //
 // A request reaches the window's new-window callback only when a click or a
 // key press of the user started it, and each such input event allows one
-// request, as a browser's popup blocker does: a page cannot open windows or
-// hand addresses over on its own, nor many for one click (user_input.cpp
-// counts them). When no input event is left for it, an activation that the
-// engine reports without one (a screen reader's action) allows one request
-// per activation (hand_over_gate.cpp).
+// request, and only for the engine's activation span after it, as a
+// browser's popup blocker does: a page cannot open windows or hand addresses
+// over on its own, nor many for one click, nor later on an old click
+// (user_input.cpp counts them). When no input event is left for it, an
+// activation that the engine reports without one (a screen reader's action)
+// allows one request per activation (hand_over_gate.cpp).
 //
 // An allowed request opens in a popup of the engine's own: a related web
 // view in a window of its own, not routed, at a usable size.
@@ -41,14 +42,14 @@ void OnContextMenuDismissed(WebKitWebView*, gpointer data) {
 
 // Whether the request may go on to the callback: a user gesture started it
 // (the engine says so, or it came from the context menu), and no request has
-// used the latest input event yet, or else the engine's activation may count
-// for it. What the gate is told of the engine's gesture, when it may.
+// used the latest input event yet and it is recent (hand_over_gate.cpp), or
+// else the engine's activation may count for it. What the gate is told of the engine's gesture, when it may.
 std::optional<EngineGesture> TakeGesture(WebViewWindow& window, WebKitNavigationAction* action) {
   const bool from_menu = window.menu_gesture == window.gestures &&
                          g_get_monotonic_time() < window.menu_deadline;
   EngineGesture gesture = GestureOf(action);
   if (gesture.kind == EngineGesture::No && !from_menu) return std::nullopt;
-  if (window.gestures_used != window.gestures) {
+  if (window.gestures_used != window.gestures && InputMayOpenWindow(window, from_menu)) {
     window.gestures_used = window.gestures;
     return gesture;
   }

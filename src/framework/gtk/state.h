@@ -39,6 +39,16 @@ struct WebViewWindow {
   // counts only well after them (hand_over_gate.cpp).
   std::optional<std::int64_t> last_spent;
   int scripts_running = 0;
+  // When the quiet time of the window's scripts began and when the latest of
+  // them finished; when the latest input event came (a new window needs a
+  // recent one); when the user was last told that an activation was refused.
+  std::int64_t script_quiet_since = 0;
+  std::optional<std::int64_t> script_ended_at;
+  std::int64_t input_at = 0;
+  std::optional<std::int64_t> refusal_told_at;
+  // Whether assistive technology runs: the accessibility bus's word
+  // (assistive_technology.cpp) unless a test says otherwise.
+  bool (*assistive_technology)() = nullptr;
   // The latest key press (key code, X server time) and whether that key is
   // still down: its repeats, and its press delivered again, are no input.
   guint16 last_key = 0;  // none yet
@@ -145,8 +155,19 @@ inline EngineGesture NoGesture() { return {}; }
 // the engine's activation lifetime, with a margin (hand_over_gate.cpp).
 inline constexpr std::int64_t kEngineActivationLifetime = 8 * G_USEC_PER_SEC;
 EngineGesture GestureOf(WebKitNavigationAction* action);  // seen now
-// Takes the engine's activation for one request, when it may count now.
+// Takes the engine's activation for one request, when it may count now
+// (only while assistive technology runs); one refused for the quiet time is
+// told in the notice bar, once a while.
 bool TakeEngineActivation(WebViewWindow& window, const EngineGesture& gesture);
+// Whether the latest input event may open a new window now: made within the
+// engine's activation span (unless `from_menu`: the context menu's own
+// deadline rules), and inside a quiet time of the window's scripts if one
+// lasts.
+bool InputMayOpenWindow(const WebViewWindow& window, bool from_menu);
+// Assistive technology runs, as the accessibility bus says; followed from
+// the first window on (assistive_technology.cpp).
+void WatchAssistiveTechnology();
+bool AssistiveTechnologyRunning();
 // A new-window request had the user's hand, whatever its callback answers.
 void NoteAllowedWindow(WebViewWindow& window);
 // The window's own script was submitted to the engine, and has finished.

@@ -498,13 +498,14 @@ TEST(Engine, AHandOverNeedsAnInputOfTheUsersOwn) {
        "renderer-exited\nwait 300\n",
        {"mailto:a@x.example"}, 0, 0},
       // A screen reader's or a voice command's activation reaches the page
-      // through the engine alone: it counts once per activation.
+      // through the engine alone: while one runs, it counts once per
+      // activation.
       {"a screen reader invokes a sign-in link twice, 10 s apart, after the start's permit was used",
-       "navigate-script tel:0\nwait 9000\ninvoke https://accounts.google.com/signin\nwait 10000\n"
-       "invoke https://accounts.google.com/signin\n",
+       "assistive-technology on\nnavigate-script tel:0\nwait 9000\ninvoke https://accounts.google.com/signin\n"
+       "wait 10000\ninvoke https://accounts.google.com/signin\n",
        {"https://accounts.google.com/signin", "https://accounts.google.com/signin", "tel:0"}, 0, 1},
       {"a screen reader invokes a link once, then a script's tel: loop for 4 s",
-       "navigate-script tel:0\nwait 9000\ninvoke mailto:a@x.example\n" + tel_loop,
+       "assistive-technology on\nnavigate-script tel:0\nwait 9000\ninvoke mailto:a@x.example\n" + tel_loop,
        {"mailto:a@x.example", "tel:0"}, 0, -1},
       {"Shift, Ctrl and Escape alone arm nothing",
        "navigate-script tel:0\ninput key-shift\nnavigate-script tel:1\ninput key-control\n"
@@ -523,7 +524,8 @@ TEST(Engine, AHandOverNeedsAnInputOfTheUsersOwn) {
        "navigate-script https://[::1\ninput click\nnavigate https://[::1\n", {}, 0, -1},
       // A runtime older than host input processing: the program never sees
       // the web view's input, so after the start's permit only the page's
-      // activations hand over, one each and none within 8 s of the last;
+      // activations hand over while assistive technology runs, one each and
+      // none within 8 s of the last;
       // new windows follow the engine's rule, under which window.open uses
       // the page's activation up.
       {"a runtime without host input processing",
@@ -533,11 +535,15 @@ TEST(Engine, AHandOverNeedsAnInputOfTheUsersOwn) {
        "open https://example.com/popup\n",
        {"tel:1"}, 2, -1, false},
       {"a runtime without host input processing: click, hand-over, 10 s, click, hand-over",
-       "runtime-without-host-input\nnavigate tel:1\nwait 10000\nnavigate tel:2\n", {"tel:1", "tel:2"}, 0, -1,
+       "runtime-without-host-input\nassistive-technology on\nnavigate tel:1\nwait 10000\nnavigate tel:2\n",
+       {"tel:1", "tel:2"}, 0, -1,
        false},
       {"a runtime without host input processing: a script's tel: loop after a click",
-       "runtime-without-host-input\nnavigate-script tel:0\nwait 9000\n" + script_loop, {"tel:0", "tel:1"}, 0, -1,
+       "runtime-without-host-input\nassistive-technology on\nnavigate-script tel:0\nwait 9000\n" + script_loop,
+       {"tel:0", "tel:1"}, 0, -1,
        false},
+      {"a runtime without host input processing and no assistive technology: the start's permit alone",
+       "runtime-without-host-input\nnavigate tel:1\nwait 10000\nnavigate tel:2\n", {"tel:1"}, 0, -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -581,6 +587,70 @@ TEST(Engine, TheStandInReportsTheUsersActivationAsTheRuntimeDoes) {
       "new-window https://example.com/popup unprompted handled=1 window=0",
   };
   EXPECT_EQ(run.With("new-window "), windows);
+}
+
+// The engine's word (IsUserInitiated without an input of the window's)
+// counts only while assistive technology runs, and is judged from the moment
+// its navigation first started: a server redirect, however late, keeps the
+// quiet time of its start; the program's scripts count until they completed;
+// the program's own reload is known by its kind and address, not by being
+// the next navigation to start. A new window needs an input that no window
+// used, made within 5 s, and inside a program script's quiet time made
+// inside it. "redirect-after" makes the next page navigation's server answer
+// late; "refresh" returns to the window after a sign-in hand-over, which
+// runs the program's refresh script (after the delay a "script-delay" set).
+TEST(Engine, TheEnginesWordCountsFromWhereItsNavigationBeganAndOnlyForAssistiveTechnology) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::vector<std::string> handed_over;
+    std::size_t windows = 0;
+  };
+  const std::string signed_in = "navigate https://accounts.google.com/signin\nwait 9000\n";
+  const std::string refresh = "deactivate\nwait 200\nactivate\nwait 300\n";
+  const std::string late_sign_in = "redirect-after 9000 https://accounts.google.com/signin\n";
+  const Case cases[] = {
+      {"a click opens tel:1 and starts a slow address, redirected to sign-in 9 s later",
+       "assistive-technology on\n" + late_sign_in +
+           "input click\nnavigate-script https://example.com/slow\nopen-script tel:1\nwait 9500\n",
+       {"tel:1"}},
+      {"inside the refresh script after a sign-in hand-over, a slow address redirected 9 s later",
+       "assistive-technology on\n" + signed_in + late_sign_in + refresh +
+           "navigate-script https://example.com/slow\nwait 9500\n",
+       {"https://accounts.google.com/signin"}},
+      {"the refresh script held 4 s by a busy page, then the page's tel: 8.5 s after it was sent",
+       "assistive-technology on\n" + signed_in + "script-delay 4000\n" + refresh + "wait 8200\nnavigate-script tel:1\n",
+       {"https://accounts.google.com/signin"}},
+      {"a screen reader invokes a slow address, redirected to sign-in 9 s later",
+       "assistive-technology on\nnavigate-script tel:0\nwait 9000\n" + late_sign_in +
+           "invoke https://example.com/slow\nwait 9500\n",
+       {"https://accounts.google.com/signin", "tel:0"}},
+      {"no assistive technology: an invoked sign-in link",
+       "navigate-script tel:0\nwait 9000\ninvoke https://accounts.google.com/signin\n", {"tel:0"}},
+      {"the program's reload, redirected to sign-in, with a page navigation started just before it",
+       "assistive-technology on\nnavigate-script tel:0\nwait 9000\nqueue-navigation https://example.com/queued\n"
+       "reload-redirect https://accounts.google.com/signin\nrenderer-exited\nwait 300\n",
+       {"tel:0"}},
+      {"a click 3 s before the refresh script opens no window from inside it",
+       signed_in + "input click\nwait 3000\n" + refresh + "open-script https://example.com/popup\n",
+       {"https://accounts.google.com/signin"}, 0},
+      {"a click inside the refresh script's quiet time opens one window",
+       signed_in + refresh + "open https://example.com/popup\n", {"https://accounts.google.com/signin"}, 1},
+      {"a click 9 s old, then a screen reader's activation opens no window without assistive technology",
+       "input click\nwait 9000\ninput invoke\nopen-script https://example.com/popup\n", {}, 0},
+      {"a click 9 s old, then a screen reader's activation opens one window with it",
+       "input click\nwait 9000\nassistive-technology on\ninput invoke\nopen-script https://example.com/popup\n", {},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShellRun run = RunShell(c.script + "wait 300\nclose\n", c.handed_over.size());
+    SCOPED_TRACE(run.RecordText());
+    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(run.handed_over, c.handed_over);
+    EXPECT_EQ(WindowsOpened(run), c.windows);
+    EXPECT_EQ(run.error_output, "");
+  }
 }
 
 // The engine's event only learns the answer; the system is asked after the

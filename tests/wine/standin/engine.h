@@ -17,8 +17,10 @@
 namespace velmora::standin {
 
 // Runs `task` later on the engine's thread, through the message loop, as
-// the engine delivers its completions and events.
+// the engine delivers its completions and events; or `delay` ms later (a
+// slow server, a busy renderer).
 void PostTask(std::function<void()> task);
+void PostTaskAfter(UINT delay, std::function<void()> task);
 // Starts the test script once the host has navigated the first time.
 void StartScript();
 // The argument of a step the stand-in reads at start ("fail-controller",
@@ -127,10 +129,26 @@ class WebView final : public Object<ICoreWebView2_24, IID_ICoreWebView2_24> {
   // NavigationStarting again with the same id and user gesture. The
   // host's own navigations have an empty initiating origin.
   Start RaiseNavigationStarting(const std::wstring& uri, bool redirected, UINT64 id, bool user_initiated,
-                                bool by_host = false);
+                                bool by_host = false,
+                                COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT);
   void CompleteNavigation(UINT64 id, Start start);
+  // CompleteNavigation for a page's navigation, after the late redirect if
+  // one is set: the redirect keeps the id and the user gesture.
+  void FinishNavigation(UINT64 id, Start start, bool user_initiated);
   // A server redirect that the next Reload meets (step "reload-redirect").
   void RedirectNextReload(std::wstring target) { reload_redirect_ = std::move(target); }
+  // The server of the next page navigation that loads answers `delay` ms
+  // later with a redirect to `target` (step "redirect-after").
+  void RedirectNextLate(UINT delay, std::wstring target) {
+    late_redirect_delay_ = delay;
+    late_redirect_ = std::move(target);
+  }
+  // A page navigation on its way when the host next calls Reload: it
+  // starts first (step "queue-navigation").
+  void QueueBeforeNextReload(std::wstring uri) { queued_navigation_ = std::move(uri); }
+  // The next script runs, and completes, `delay` ms after it was submitted
+  // (step "script-delay").
+  void DelayNextScript(UINT delay) { script_delay_ = delay; }
   bool RaiseNewWindowRequested(const std::wstring& uri, bool user_initiated);
   void RaiseFrameNavigationStarting(const std::wstring& uri);
   // A frame of `origin` launches an external scheme.
@@ -445,6 +463,10 @@ class WebView final : public Object<ICoreWebView2_24, IID_ICoreWebView2_24> {
   ComRef<Settings> settings_{new Settings};
   std::wstring source_;
   std::wstring reload_redirect_;
+  std::wstring late_redirect_;
+  UINT late_redirect_delay_ = 0;
+  std::wstring queued_navigation_;
+  UINT script_delay_ = 0;
   std::wstring title_;
   std::vector<std::wstring> filters_;
   bool closed_ = false;

@@ -1,6 +1,7 @@
 // The stand-in's entry point, CreateCoreWebView2EnvironmentWithOptions, its
 // environment object, and the engine thread's task queue.
 #include <deque>
+#include <map>
 #include <functional>
 #include <string>
 #include <utility>
@@ -115,6 +116,24 @@ class ControllerOptions final
 void PostTask(std::function<void()> task) {
   Tasks().push_back(std::move(task));
   PostMessageW(TaskWindow(), kRunTasks, 0, 0);
+}
+
+void PostTaskAfter(UINT delay, std::function<void()> task) {
+  if (delay == 0) {
+    PostTask(std::move(task));
+    return;
+  }
+  // A timer of the thread's own: its id finds the task.
+  static std::map<UINT_PTR, std::function<void()>> delayed;
+  const UINT_PTR timer = SetTimer(nullptr, 0, delay, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    const auto found = delayed.find(id);
+    if (found == delayed.end()) return;
+    std::function<void()> due = std::move(found->second);
+    delayed.erase(found);
+    due();
+  });
+  if (timer != 0) delayed[timer] = std::move(task);
 }
 
 HRESULT Environment::QueryInterface(REFIID iid, void** object) {

@@ -37,6 +37,23 @@
 //                           redirects (two NavigationStarting, the second
 //                           IsRedirected)
 //   reload-redirect <to>    the next Reload is redirected by the server
+//   redirect-after <ms> <to>
+//                           the server of the next page navigation that
+//                           loads (navigate, invoke, navigate-script)
+//                           answers <ms> later with a redirect to <to>
+//                           (NavigationStarting again, IsRedirected, with
+//                           the navigation's id and user gesture)
+//   queue-navigation <uri>  the page's script navigates just as the host
+//                           reloads: its NavigationStarting comes after the
+//                           host's Reload call, before the reload's own
+//   script-delay <ms>       the page keeps its renderer busy: the host's
+//                           next script runs and completes <ms> after it was
+//                           submitted. Every script gives the page the
+//                           user's activation as it runs
+//   assistive-technology on|off
+//                           a screen reader starts / stops: the system's
+//                           screen-reader flag (SPI_SETSCREENREADER) that
+//                           the program reads; off at start
 //   frame-navigate <uri>    a frame loads (FrameNavigationStarting)
 //   frame-launch <origin> <uri>
 //                           a frame of that origin navigates to an external
@@ -134,11 +151,14 @@
 // (the SDK's WebView2.idl: LaunchingExternalUriScheme's order and its
 // blocking of cross-origin frames without a user gesture, ProcessFailed's
 // repeated "unresponsive"; the AllowHostInputProcessing API spec: input
-// through the host's message loop), Microsoft's answer that IsUserInitiated
+// through the host's message loop; NavigationKind; a redirect keeps its
+// navigation's NavigationId), Microsoft's answer that IsUserInitiated
 // is TRUE for whatever JavaScript did not start (the host's Navigate and
-// Reload included), and Chromium's user activation: an activating input
-// gives the page transient activation for 5 s, window.open consumes it,
-// navigation does not.
+// Reload included), the WebView2 feedback tracker's reports that
+// ExecuteScript waits for a busy renderer and that what a page does inside
+// the host's script is user-initiated, and Chromium's user activation: an
+// activating input gives the page transient activation for 5 s,
+// window.open consumes it, navigation does not.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -225,6 +245,13 @@ void RunModalLoopFor(Controller& controller, const std::string& kind) {
   Record(std::string("modal-loop-ended arrived=") + (arrived ? "1" : "0"));
 }
 
+// The system's screen-reader flag, for this process (as Wine keeps it
+// without SPIF_UPDATEINIFILE).
+void SetScreenReader(bool on) {
+  const BOOL set = SystemParametersInfoW(SPI_SETSCREENREADER, on ? TRUE : FALSE, nullptr, 0);
+  Record(std::string("assistive-technology ") + (on ? "on" : "off") + (set ? "" : " failed"));
+}
+
 void ReportUnresponsive() {
   Record("unresponsive");
   if (Controller* controller = CurrentController()) {
@@ -279,6 +306,8 @@ void Run(const Step& step) {
       Record(std::string("window-state minimized=") + (IsIconic(host) ? "1" : "0") +
              " foreground=" + (GetForegroundWindow() == host ? "1" : "0"));
     }
+  } else if (step.verb == "assistive-technology") {
+    SetScreenReader(step.argument == "on");
   } else if (step.verb == "connectivity") {
     SetNetworkConnected(step.argument == "1");
   } else if (step.verb == "service-down") {
@@ -346,7 +375,7 @@ void Run(const Step& step) {
       const UINT64 id = NewNavigationId();
       WebView::Start start = webview.RaiseNavigationStarting(from, false, id, true);
       if (start == WebView::Start::Loads && !to.empty()) start = webview.RaiseNavigationStarting(to, true, id, true);
-      webview.CompleteNavigation(id, start);
+      webview.FinishNavigation(id, start, true);
     });
   } else if (step.verb == "invoke") {
     // A screen reader or a voice command activates a link: the page has
@@ -357,14 +386,23 @@ void Run(const Step& step) {
       if (current == nullptr) return;
       WebView& webview = current->webview();
       const UINT64 id = NewNavigationId();
-      webview.CompleteNavigation(id, webview.RaiseNavigationStarting(uri, false, id, true));
+      webview.FinishNavigation(id, webview.RaiseNavigationStarting(uri, false, id, true), true);
     });
   } else if (step.verb == "navigate-script") {
     WebView& webview = controller->webview();
     const UINT64 id = NewNavigationId();
-    webview.CompleteNavigation(id, webview.RaiseNavigationStarting(Utf16(step.argument), false, id, HasActivation()));
+    const bool activated = HasActivation();
+    webview.FinishNavigation(id, webview.RaiseNavigationStarting(Utf16(step.argument), false, id, activated),
+                             activated);
   } else if (step.verb == "reload-redirect") {
     controller->webview().RedirectNextReload(Utf16(step.argument));
+  } else if (step.verb == "redirect-after") {
+    const auto [delay, target] = Split(step.argument);
+    controller->webview().RedirectNextLate(static_cast<UINT>(std::stoul(delay)), Utf16(target));
+  } else if (step.verb == "queue-navigation") {
+    controller->webview().QueueBeforeNextReload(Utf16(step.argument));
+  } else if (step.verb == "script-delay") {
+    controller->webview().DelayNextScript(static_cast<UINT>(std::stoul(step.argument)));
   } else if (step.verb == "frame-navigate") {
     controller->webview().RaiseFrameNavigationStarting(Utf16(step.argument));
   } else if (step.verb == "frame-launch") {
@@ -467,6 +505,7 @@ void StartScript() {
   static bool started = false;
   if (started || ScriptSteps().empty()) return;
   started = true;
+  SystemParametersInfoW(SPI_SETSCREENREADER, FALSE, nullptr, 0);
   // A message-only window of our own carries the timer.
   step_window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);

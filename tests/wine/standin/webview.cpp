@@ -15,12 +15,28 @@ namespace {
 
 std::string Flag(BOOL value) { return value ? "1" : "0"; }
 
+// NavigationKind (ICoreWebView2NavigationStartingEventArgs3) comes with the
+// runtimes of ICoreWebView2_18 (1.0.1901.177).
 class NavigationStartingArgs final
-    : public Object<ICoreWebView2NavigationStartingEventArgs, IID_ICoreWebView2NavigationStartingEventArgs> {
+    : public Object<ICoreWebView2NavigationStartingEventArgs3, IID_ICoreWebView2NavigationStartingEventArgs3> {
  public:
-  NavigationStartingArgs(std::wstring uri, bool redirected, UINT64 id, bool user_initiated)
-      : uri_(std::move(uri)), redirected_(redirected), id_(id), user_initiated_(user_initiated) {}
+  NavigationStartingArgs(std::wstring uri, bool redirected, UINT64 id, bool user_initiated,
+                         COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT)
+      : uri_(std::move(uri)), redirected_(redirected), id_(id), user_initiated_(user_initiated), kind_(kind) {}
   bool cancelled() const { return cancel_ != FALSE; }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2NavigationStartingEventArgs) ||
+        (RuntimeLevel() >= 18 && (IsEqualIID(iid, IID_ICoreWebView2NavigationStartingEventArgs2) ||
+                                  IsEqualIID(iid, IID_ICoreWebView2NavigationStartingEventArgs3)))) {
+      *object = static_cast<ICoreWebView2NavigationStartingEventArgs3*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
 
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
     *uri = EngineString(uri_);
@@ -49,12 +65,19 @@ class NavigationStartingArgs final
     *id = id_;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE get_AdditionalAllowedFrameAncestors(LPWSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_AdditionalAllowedFrameAncestors(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_NavigationKind(COREWEBVIEW2_NAVIGATION_KIND* kind) override {
+    *kind = kind_;
+    return S_OK;
+  }
 
  private:
   std::wstring uri_;
   bool redirected_;
   UINT64 id_;
   bool user_initiated_;
+  COREWEBVIEW2_NAVIGATION_KIND kind_;
   BOOL cancel_ = FALSE;
 };
 
@@ -717,8 +740,9 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
 // external scheme then raises LaunchingExternalUriScheme, and the document
 // stays.
 WebView::Start WebView::RaiseNavigationStarting(const std::wstring& uri, bool redirected, UINT64 id,
-                                                bool user_initiated, bool by_host) {
-  ComRef<NavigationStartingArgs> args(new NavigationStartingArgs(uri, redirected, id, user_initiated));
+                                                bool user_initiated, bool by_host,
+                                                COREWEBVIEW2_NAVIGATION_KIND kind) {
+  ComRef<NavigationStartingArgs> args(new NavigationStartingArgs(uri, redirected, id, user_initiated, kind));
   navigation_starting_.Raise(static_cast<ICoreWebView2*>(this),
                              static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
   const bool cancelled = args->cancelled();
@@ -827,23 +851,46 @@ void WebView::RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
 }
 
 // The page loads again from the loop: NavigationStarting for the current
-// address, user-initiated as the host's own navigations are (and the
-// server's redirect, if a step set one).
+// address, of the reload kind and user-initiated as the host's own
+// navigations are (and the server's redirect, if a step set one). A page
+// navigation already on its way starts first.
 HRESULT WebView::Reload() {
   if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   Record("reload " + Escape(Utf8(source_)));
   AddRef();
   PostTask([this] {
     if (!closed_) {
+      if (const std::wstring queued = std::exchange(queued_navigation_, {}); !queued.empty()) {
+        const UINT64 id = NewNavigationId();
+        CompleteNavigation(id, RaiseNavigationStarting(queued, false, id, HasActivation()));
+      }
       const std::wstring redirect = std::exchange(reload_redirect_, {});
       const UINT64 id = NewNavigationId();
-      Start start = RaiseNavigationStarting(source_, false, id, true, true);
-      if (start == Start::Loads && !redirect.empty()) start = RaiseNavigationStarting(redirect, true, id, true, true);
+      constexpr auto kReload = COREWEBVIEW2_NAVIGATION_KIND_RELOAD;
+      Start start = RaiseNavigationStarting(source_, false, id, true, true, kReload);
+      if (start == Start::Loads && !redirect.empty()) {
+        start = RaiseNavigationStarting(redirect, true, id, true, true, kReload);
+      }
       CompleteNavigation(id, start);
     }
     Release();
   });
   return S_OK;
+}
+
+// The end of a page's navigation that started: its completion, or first the
+// server's late redirect, if a step set one.
+void WebView::FinishNavigation(UINT64 id, Start start, bool user_initiated) {
+  if (start != Start::Loads || late_redirect_.empty()) {
+    CompleteNavigation(id, start);
+    return;
+  }
+  const std::wstring target = std::exchange(late_redirect_, {});
+  AddRef();
+  PostTaskAfter(late_redirect_delay_, [this, id, target, user_initiated] {
+    if (!closed_) CompleteNavigation(id, RaiseNavigationStarting(target, true, id, user_initiated));
+    Release();
+  });
 }
 
 void WebView::RaisePermissionRequested(const std::wstring& uri, COREWEBVIEW2_PERMISSION_KIND kind) {
@@ -958,18 +1005,22 @@ HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
 }
 
 // Scripts are not run, only written down: the record is the page's view of
-// what the host asked it to do.
+// what the host asked it to do. A script runs once the page's renderer is
+// free (at once, or after the delay a step set) and gives the page the
+// user's activation, as the runtime runs it; then its completion.
 HRESULT WebView::ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCompletedHandler* handler) {
   if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   if (javaScript == nullptr) return E_POINTER;
   Record("script " + Escape(Utf8(javaScript)));
-  if (handler != nullptr) {
-    handler->AddRef();
-    PostTask([handler] {
+  if (handler != nullptr) handler->AddRef();
+  PostTaskAfter(std::exchange(script_delay_, 0), [handler] {
+    NoteActivation();
+    Record("script-completed");
+    if (handler != nullptr) {
       handler->Invoke(S_OK, L"{}");
       handler->Release();
-    });
-  }
+    }
+  });
   return S_OK;
 }
 

@@ -175,6 +175,7 @@ void CloseWebView(EngineCore& core) {
   StopWatchingProcessFailures(core);
   StopServingLocalOrigin(core);
   DetachPageEvents(core);
+  ForgetWebViewActivity(core);
   if (core.controller) core.controller->Close();
   core.webview.reset();
   core.controller.reset();
@@ -252,11 +253,24 @@ void FocusEngine(Engine& engine) {
 Status EvaluateEngineScript(Engine& engine, std::string script) {
   EngineCore& core = *engine.core;
   if (!core.webview) return Error{"the web view is not ready"};
-  // Submitted, not awaited: the result is of no interest.
-  const auto on_done = webview2::ExecuteScriptCompletedHandler::Make([](HRESULT, LPCWSTR) { return S_OK; });
-  webview2::NoteProgramScript(core);
+  // The result is of no interest; its completion ends the time in which
+  // what the page does may be the program's doing (hand_over.cpp), and so
+  // does a script that could not be submitted.
+  const std::uint64_t generation = webview2::ProgramScriptSubmitted(core);
+  // Each script ends once, whichever way.
+  const auto end = [weak = webview2::WeakCore(engine.core), generation, ended = std::make_shared<bool>(false)] {
+    const std::shared_ptr<EngineCore> alive = weak.lock();
+    if (alive && !std::exchange(*ended, true)) webview2::ProgramScriptCompleted(*alive, generation);
+  };
+  const auto on_done = webview2::ExecuteScriptCompletedHandler::Make([end](HRESULT, LPCWSTR) {
+    end();
+    return S_OK;
+  });
   const HRESULT result = core.webview->ExecuteScript(Utf8ToUtf16(script).c_str(), on_done.get());
-  if (FAILED(result)) return Error{webview2::DescribeHresult(result)};
+  if (FAILED(result)) {
+    end();
+    return Error{webview2::DescribeHresult(result)};
+  }
   return std::nullopt;
 }
 

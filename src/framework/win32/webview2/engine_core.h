@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -63,20 +64,39 @@ struct EngineCore {
   // The one hand-over permit (hand_over.cpp): granted at start and by each
   // input of the user, used up by each hand-over.
   bool hand_over_permit = true;
-  // The user's inputs seen so far, and their count when the engine was last
-  // let open a window: one new window per input.
+  // The user's inputs seen so far, when the latest came (GetTickCount64),
+  // and their count when the engine was last let open a window: one new
+  // window per input, soon after it.
   std::uint64_t inputs = 0;
+  ULONGLONG input_at = 0;
   std::uint64_t inputs_at_last_window = 0;
-  // When a hand-over or a new window last went through, or the program ran
-  // a script in the page (GetTickCount64): the engine's word that the user
-  // started something counts only once that is past the page's activation
-  // (hand_over.cpp).
+  // When a hand-over or a new window last went through, the program ran a
+  // script in the page or one completed, or the program asked for a
+  // navigation (GetTickCount64): the engine's word that the user started
+  // something counts only for a navigation that first started well after
+  // that (hand_over.cpp).
   std::optional<ULONGLONG> activation_spent_at;
-  // The program's own navigations (start page, reloads): the next one to
-  // start is the program's, and the id of the latest that did, whose
-  // redirects keep it.
-  bool program_navigation_pending = false;
-  std::optional<UINT64> program_navigation_id;
+  // The program's scripts submitted and not yet completed, counted for the
+  // current web view only (the generation changes with it); when the quiet
+  // time they make began, and when the latest completed.
+  int scripts_running = 0;
+  std::uint64_t script_generation = 0;
+  ULONGLONG script_quiet_since = 0;
+  std::optional<ULONGLONG> script_ended_at;
+  // The latest navigations by id, with when each first started and whether
+  // it is the program's own; and the program's navigations asked for and
+  // not yet started, each known by its kind and address.
+  struct NavigationStart {
+    UINT64 id = 0;
+    ULONGLONG at = 0;
+    bool program = false;
+  };
+  std::deque<NavigationStart> navigations;
+  struct ProgramNavigation {
+    bool reload = false;
+    std::string address;  // the URL's serialized text
+  };
+  std::vector<ProgramNavigation> program_navigations;
 
   // The page's zoom as the user chose it last (zoom.cpp); a navigation is
   // under way; the binding itself is setting the zoom.
@@ -175,25 +195,42 @@ void DetachPageEvents(EngineCore& core);
 // engine's event cancelled and is handed over from the window's loop, if
 // the one permit allows it; the user's input grants the permit; a new
 // window needs an input of its own.
-// `engine_activation`: the engine says the user started it (IsUserInitiated)
-// and the program did not; it stands in for a missing permit once per
-// activation of the page.
+// `activation`: the engine says the user started it (IsUserInitiated), the
+// program did not, and the request first started then (GetTickCount64); it
+// stands in for a missing permit once per activation of the page, while
+// assistive technology runs.
 enum class HandOverPath { Navigation, NewWindow };
 void HandOverLater(EngineCore& core, const WeakCore& weak, url::Url url, HandOverPath path,
-                   bool engine_activation);
+                   std::optional<ULONGLONG> activation);
 void NoteUserInput(EngineCore& core);
 // Whether the engine may open a window for a request that IsUserInitiated
 // marks; an allowed window then uses up the input (WindowOpened).
 bool MayOpenWindow(const EngineCore& core, bool user_initiated);
 void WindowOpened(EngineCore& core);
 // The program's own navigations and scripts, told apart from the page's:
-// whatever they cause is never taken for the user's activation.
+// whatever they cause is never taken for the user's activation. A script
+// counts from its submission until it completed (ProgramScriptCompleted
+// with the generation it was submitted in).
 HRESULT NavigateAsProgram(EngineCore& core, LPCWSTR uri);
 HRESULT ReloadAsProgram(EngineCore& core);
-void NoteProgramScript(EngineCore& core);
-// At NavigationStarting: whether this navigation (by its id) is one of the
-// program's own; the first that starts after the program's call is.
-bool IsProgramNavigation(EngineCore& core, UINT64 id, bool redirected);
+std::uint64_t ProgramScriptSubmitted(EngineCore& core);
+void ProgramScriptCompleted(EngineCore& core, std::uint64_t generation);
+// The web view is closed: its scripts and navigations are over.
+void ForgetWebViewActivity(EngineCore& core);
+// At NavigationStarting: when this navigation (by its id) first started,
+// unless it is one of the program's own (by its kind, where the runtime
+// tells it, and its address) or a redirect of one.
+struct NavigationStartFacts {
+  UINT64 id = 0;
+  bool redirected = false;
+  std::optional<COREWEBVIEW2_NAVIGATION_KIND> kind;
+  std::string address;  // serialized, as the routing parsed it
+};
+std::optional<ULONGLONG> FirstStartUnlessProgram(EngineCore& core, const NavigationStartFacts& facts);
+
+// assistive_technology.cpp: a screen reader or another UI Automation client
+// is running.
+bool AssistiveTechnologyRunning();
 
 // permissions.cpp: notifications for the app's own origin only: the start
 // page's, over https.

@@ -26,16 +26,33 @@ bool IsUserInitiated(auto& args) {
 // cancel failed goes on, and is handed over nowhere.
 bool Cancel(ICoreWebView2NavigationStartingEventArgs& args) { return SUCCEEDED(args.put_Cancel(TRUE)); }
 
-// Whether the user started this navigation, as far as the engine can tell:
-// IsUserInitiated, unless it is one of the program's own navigations or a
-// redirect of one (hand_over.cpp), which the engine reports so too.
-bool StartedByUser(EngineCore& core, ICoreWebView2NavigationStartingEventArgs& args) {
-  UINT64 id = 0;
+std::optional<COREWEBVIEW2_NAVIGATION_KIND> KindOf(ICoreWebView2NavigationStartingEventArgs& args) {
+  ComRef<ICoreWebView2NavigationStartingEventArgs3> args3;
+  COREWEBVIEW2_NAVIGATION_KIND kind{};
+  if (FAILED(args.QueryInterface(IID_ICoreWebView2NavigationStartingEventArgs3,
+                                 reinterpret_cast<void**>(args3.put()))) ||
+      !args3 || FAILED(args3->get_NavigationKind(&kind))) {
+    return std::nullopt;
+  }
+  return kind;
+}
+
+// When the user started this navigation, as far as the engine can tell: the
+// moment it first started, if IsUserInitiated and it is not one of the
+// program's own navigations or a redirect of one (hand_over.cpp), which the
+// engine reports so too.
+std::optional<ULONGLONG> UserActivation(EngineCore& core, ICoreWebView2NavigationStartingEventArgs& args,
+                                        std::string address) {
+  NavigationStartFacts facts;
   BOOL redirected = FALSE;
-  const bool known = SUCCEEDED(args.get_NavigationId(&id)) && SUCCEEDED(args.get_IsRedirected(&redirected));
   // Without its id a navigation cannot be told from the program's own.
-  if (!known) return false;
-  return !IsProgramNavigation(core, id, redirected != FALSE) && IsUserInitiated(args);
+  if (FAILED(args.get_NavigationId(&facts.id)) || FAILED(args.get_IsRedirected(&redirected))) return std::nullopt;
+  facts.redirected = redirected != FALSE;
+  facts.kind = KindOf(args);
+  facts.address = std::move(address);
+  const std::optional<ULONGLONG> started = FirstStartUnlessProgram(core, facts);
+  if (!started || !IsUserInitiated(args)) return std::nullopt;
+  return started;
 }
 
 // Top-level navigations, server redirects included. An address that cannot
@@ -46,14 +63,15 @@ bool StartedByUser(EngineCore& core, ICoreWebView2NavigationStartingEventArgs& a
 HRESULT OnNavigationStarting(const WeakCore& weak, ICoreWebView2NavigationStartingEventArgs* args) {
   const std::shared_ptr<EngineCore> core = weak.lock();
   if (!core || args == nullptr || !core->events.on_navigation) return S_OK;
-  const bool by_user = StartedByUser(*core, *args);
   LPWSTR uri = nullptr;
-  std::optional<url::Url> target;
-  if (SUCCEEDED(args->get_Uri(&uri))) target = ParseEngineAddress(uri);
+  const bool read = SUCCEEDED(args->get_Uri(&uri));
+  const std::string text = read ? TakeEngineString(uri) : std::string();
+  std::optional<url::Url> target = read ? url::Parse(text) : std::nullopt;
+  const std::optional<ULONGLONG> activation = UserActivation(*core, *args, target ? std::string(target->href()) : text);
   if (!target) {
     Cancel(*args);
   } else if (framework::HandsOver(core->routing, *target)) {
-    if (Cancel(*args)) HandOverLater(*core, weak, std::move(*target), HandOverPath::Navigation, by_user);
+    if (Cancel(*args)) HandOverLater(*core, weak, std::move(*target), HandOverPath::Navigation, activation);
   } else if (!core->events.on_navigation(*target)) {
     Cancel(*args);
   }
@@ -80,7 +98,7 @@ HRESULT OnNewWindowRequested(const WeakCore& weak, ICoreWebView2NewWindowRequest
   if (!core->events.on_new_window) return S_OK;
   if (framework::HandsOver(core->routing, *target)) {
     if (SUCCEEDED(args->put_Handled(TRUE))) {
-      HandOverLater(*core, weak, std::move(*target), HandOverPath::NewWindow, user_initiated);
+      HandOverLater(*core, weak, std::move(*target), HandOverPath::NewWindow, GetTickCount64());
     }
     return S_OK;
   }
