@@ -83,6 +83,10 @@ RunEnd BuildAndRun(AppBuilder builder, AppContext context) {
     CoUninitialize();
     return Closed{};
   }
+  if (Status locked = win32::LockDataFolder(app)) {
+    CoUninitialize();
+    return BuildFailed{std::move(*locked)};
+  }
   app.message_window = CreateWindowExW(0, kAppWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                        GetModuleHandleW(nullptr), &app);
   if (app.message_window == nullptr) {
