@@ -109,19 +109,40 @@ void LogOwnSignature(const std::filesystem::path& folder, const std::wstring& ow
   Log(folder, std::string("the program's own signature does not verify (") + code + "); it checks all the same");
 }
 
-// Whether the process runs with the full token of an administrator whose
-// account is split by User Account Control ("Run as administrator"). Such a
-// run is not where the user's copy updates itself: whatever it started would
-// run elevated too. (Without User Account Control, an administrator's every
-// start has the one token, and updates as any other.)
-bool RunsElevated() {
+// The mandatory integrity level of a process's token (its label's last
+// sub-authority: 0x2000 medium, 0x3000 high).
+std::optional<DWORD> IntegrityLevel(HANDLE process) {
   HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-  TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return std::nullopt;
+  alignas(TOKEN_MANDATORY_LABEL) BYTE buffer[64];
   DWORD size = 0;
-  const bool known = GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size) != FALSE;
+  std::optional<DWORD> level;
+  if (GetTokenInformation(token, TokenIntegrityLevel, buffer, sizeof buffer, &size)) {
+    const PSID sid = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer)->Label.Sid;
+    const UCHAR count = *GetSidSubAuthorityCount(sid);
+    if (count > 0) level = *GetSidSubAuthority(sid, count - 1U);
+  }
   CloseHandle(token);
-  return known && type == TokenElevationTypeFull;
+  return level;
+}
+
+// Whether the process runs above the user's desktop shell, at a higher
+// integrity level than the process of the shell's window: a program started
+// "as administrator" under User Account Control. Such a run is not where the
+// user's copy updates itself: the setup it started would run elevated too.
+// (Without User Account Control the shell runs at the administrator's level
+// as well, and the program updates as any other; where no shell runs, it
+// cannot tell, and checks.)
+bool RunsElevated() {
+  const HWND shell = GetShellWindow();
+  DWORD shell_process = 0;
+  if (shell == nullptr || GetWindowThreadProcessId(shell, &shell_process) == 0 || shell_process == 0) return false;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shell_process);
+  if (process == nullptr) return false;
+  const std::optional<DWORD> shell_level = IntegrityLevel(process);
+  CloseHandle(process);
+  const std::optional<DWORD> own_level = IntegrityLevel(GetCurrentProcess());
+  return shell_level && own_level && *own_level > *shell_level;
 }
 
 bool SameHost(const url::Url& address, std::string_view host) {
