@@ -262,6 +262,7 @@ class InstanceWindow {
       RegisterClassW(&window_class);
       window_ = CreateWindowExW(0, L"VelmoraWebViewWindow", L"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr,
                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+      thread_id_ = GetCurrentThreadId();
       ready_ = true;
       MSG message;
       while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
@@ -270,7 +271,7 @@ class InstanceWindow {
     while (!ready_) std::this_thread::sleep_for(10ms);
   }
   ~InstanceWindow() {
-    PostThreadMessageW(GetThreadId(thread_.native_handle()), WM_QUIT, 0, 0);
+    PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
     thread_.join();
   }
   HWND window() const { return window_; }
@@ -278,6 +279,7 @@ class InstanceWindow {
  private:
   std::thread thread_;
   std::atomic<bool> ready_{false};
+  DWORD thread_id_ = 0;
   HWND window_ = nullptr;
 };
 
