@@ -87,6 +87,15 @@ RunEnd BuildAndRun(AppBuilder builder, AppContext context) {
     CoUninitialize();
     return BuildFailed{std::move(*locked)};
   }
+  // The data folder's lock goes with this run (a process that runs the
+  // application again takes it anew).
+  struct LockRelease {
+    HANDLE& lock;
+    ~LockRelease() {
+      if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+      lock = INVALID_HANDLE_VALUE;
+    }
+  } lock_release{app.instance_lock};
   app.message_window = CreateWindowExW(0, kAppWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                        GetModuleHandleW(nullptr), &app);
   if (app.message_window == nullptr) {
