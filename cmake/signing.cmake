@@ -21,7 +21,11 @@ set(VELMORA_SIGN_PKCS12 "" CACHE FILEPATH "Code-signing certificate and key in o
 set(VELMORA_SIGN_PASSWORD_VARIABLE "VELMORA_SIGN_PASSWORD" CACHE STRING
     "Environment variable that holds the signing key's password while the build runs")
 set(VELMORA_SIGN_TIMESTAMP_URL "" CACHE STRING "RFC 3161 timestamp server for the signatures (required when signing)")
-option(VELMORA_SIGN_WITHOUT_TIMESTAMP "Tests only: sign without a timestamp server (never for a release)" OFF)
+# The opt-out counts for the one configure it is given to, and is not kept
+# in the cache: a build tree once configured with it for a test must not go
+# on signing without a timestamp when it later signs a release.
+set(_velmora_sign_without_timestamp "${VELMORA_SIGN_WITHOUT_TIMESTAMP}")
+unset(VELMORA_SIGN_WITHOUT_TIMESTAMP CACHE)
 
 # velmora_signer(OUTPUT_VARIABLE var NAME name (CERT file KEY file | PKCS12 file)
 #                (TIMESTAMP_URL url | WITHOUT_TIMESTAMP)
@@ -90,11 +94,11 @@ if(VELMORA_SIGN_PKCS12 OR VELMORA_SIGN_CERT OR VELMORA_SIGN_KEY)
   else()
     set(_velmora_release_key CERT ${VELMORA_SIGN_CERT} KEY ${VELMORA_SIGN_KEY})
   endif()
-  if(VELMORA_SIGN_TIMESTAMP_URL AND VELMORA_SIGN_WITHOUT_TIMESTAMP)
+  if(VELMORA_SIGN_TIMESTAMP_URL AND _velmora_sign_without_timestamp)
     message(FATAL_ERROR "Signing: VELMORA_SIGN_TIMESTAMP_URL and VELMORA_SIGN_WITHOUT_TIMESTAMP exclude each other")
   elseif(VELMORA_SIGN_TIMESTAMP_URL)
     set(_velmora_release_timestamp TIMESTAMP_URL ${VELMORA_SIGN_TIMESTAMP_URL})
-  elseif(VELMORA_SIGN_WITHOUT_TIMESTAMP)
+  elseif(_velmora_sign_without_timestamp)
     set(_velmora_release_timestamp WITHOUT_TIMESTAMP)
     message(WARNING "Signing without a timestamp (VELMORA_SIGN_WITHOUT_TIMESTAMP): the signatures end with the "
                     "certificate's validity. For tests only, never for a release.")
@@ -103,7 +107,7 @@ if(VELMORA_SIGN_PKCS12 OR VELMORA_SIGN_CERT OR VELMORA_SIGN_KEY)
                         "of your certificate's issuer (for example -DVELMORA_SIGN_TIMESTAMP_URL=http://timestamp.example.com). "
                         "Without a timestamp the signatures stop being valid when the certificate expires, and "
                         "installed copies would then refuse every later update. A test's throwaway certificate "
-                        "may opt out with -DVELMORA_SIGN_WITHOUT_TIMESTAMP=ON.")
+                        "may opt out with -DVELMORA_SIGN_WITHOUT_TIMESTAMP=ON, given at each configure (it is not kept).")
   endif()
   velmora_signer(OUTPUT_VARIABLE VELMORA_RELEASE_SIGNER NAME release ${_velmora_release_key}
                  PASSWORD_VARIABLE ${VELMORA_SIGN_PASSWORD_VARIABLE} ${_velmora_release_timestamp})

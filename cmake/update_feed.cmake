@@ -10,6 +10,7 @@ set(VELMORA_UPDATE_KEYS "" CACHE STRING
 
 # Writes FOLDER/velmora_update_keys.inc, the array of KEYS (a list) that
 # update_keys.cpp includes; only when it changes, so builds stay incremental.
+# Each key must be a point on P-256, as openssl reads it.
 function(velmora_update_keys_source folder keys)
   list(LENGTH keys count)
   if(count GREATER 2)
@@ -27,6 +28,21 @@ function(velmora_update_keys_source folder keys)
     string(LENGTH "${key}" length)
     if(NOT length EQUAL 88 OR NOT key MATCHES "^B[A-Za-z0-9+/]*[AEIMQUYcgkosw048]=$")
       message(FATAL_ERROR "VELMORA_UPDATE_KEYS: '${key}' is not base64 of an uncompressed P-256 point "
+                          "(scripts/sign-feed.sh --public-key prints one)")
+    endif()
+    # The form says nothing of the curve: a point off it would build, and
+    # then fail every day's check. openssl reads the key whole: P-256's
+    # SubjectPublicKeyInfo, its fixed 26-byte header followed by the point.
+    find_program(VELMORA_OPENSSL openssl)
+    if(NOT VELMORA_OPENSSL)
+      message(FATAL_ERROR "VELMORA_UPDATE_KEYS: checking the keys needs openssl")
+    endif()
+    execute_process(
+      COMMAND sh -c [[{ printf '%s' "$2" | "$1" base64 -d -A && printf '%s' "$3" | "$1" base64 -d -A; } | "$1" pkey -pubin -inform DER -noout]]
+              sh ${VELMORA_OPENSSL} "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgA=" "${key}"
+      RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "VELMORA_UPDATE_KEYS: '${key}' is not a point on the curve P-256 "
                           "(scripts/sign-feed.sh --public-key prints one)")
     endif()
     string(APPEND entries "    \"${key}\",\n")

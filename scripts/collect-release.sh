@@ -10,6 +10,11 @@
 # signed with the key that VELMORA_UPDATE_SIGNING_KEY gives; not written
 # without it; valid for VELMORA_UPDATE_FEED_VALID_DAYS days), naming the
 # setup beside the feed's address of the Windows build.
+# A signed release must carry timestamped signatures: a Windows program or
+# library (the setup, and what the zip holds) whose Authenticode signature
+# has no timestamp stops being valid when its certificate expires, and the
+# installed copies then refuse every later update. Such a release is refused
+# before anything is gathered (osslsigncode reads the signatures).
 # Usage: scripts/collect-release.sh [FOLDER [FILE...]]
 #   FOLDER  where to gather them (default build/release; emptied first)
 #   FILE    the files to gather instead of the three builds' outputs
@@ -38,6 +43,57 @@ for file in "${files[@]}"; do
     exit 1
   fi
 done
+
+# Prints the files among the Windows programs and libraries given that carry
+# an Authenticode signature without a timestamp (each signature of a file
+# must have one; an unsigned file has none to lack).
+untimestamped() {
+  local file report signatures timestamps
+  for file in "$@"; do
+    report=$(osslsigncode verify -in "$file" 2>&1 || true)
+    signatures=$(grep -c '^Signature Index:' <<<"$report" || true)
+    timestamps=$(grep -c 'Timestamp time:' <<<"$report" || true)
+    if [ "$signatures" -gt 0 ] && [ "$timestamps" -lt "$signatures" ]; then
+      echo "$file"
+    fi
+  done
+}
+programs=()
+zips=()
+for file in "${files[@]}"; do
+  case "$file" in
+    *.exe | *.dll) programs+=("$file") ;;
+    *.zip) zips+=("$file") ;;
+  esac
+done
+if [ ${#programs[@]} -gt 0 ] || [ ${#zips[@]} -gt 0 ]; then
+  if ! command -v osslsigncode >/dev/null; then
+    echo "collect-release.sh: osslsigncode not found: the Windows files' signatures cannot be checked for a timestamp" >&2
+    exit 1
+  fi
+  unpacked=$(mktemp -d)
+  trap 'rm -rf "$unpacked"' EXIT
+  for zip in "${zips[@]}"; do
+    python3 - "$zip" "$unpacked/$(basename "$zip")" <<'PYTHON'
+import os, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as archive:
+    for name in archive.namelist():
+        if name.lower().endswith((".exe", ".dll")):
+            target = os.path.join(sys.argv[2], *[part for part in name.split("/") if part not in ("", ".", "..")])
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "wb") as out:
+                out.write(archive.read(name))
+PYTHON
+  done
+  while IFS= read -r -d '' file; do programs+=("$file"); done < <(find "$unpacked" -type f -print0)
+  lacking=$(untimestamped "${programs[@]}")
+  lacking=${lacking//"$unpacked/"/}
+  if [ -n "$lacking" ]; then
+    echo "collect-release.sh: signed without a timestamp, so the signature ends with its certificate (configure" \
+         "the release with VELMORA_SIGN_TIMESTAMP_URL): ${lacking//$'\n'/, }" >&2
+    exit 1
+  fi
+fi
 rm -rf "$folder"
 mkdir -p "$folder"
 cp "${files[@]}" "$folder"/

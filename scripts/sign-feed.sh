@@ -6,7 +6,8 @@
 #    "signature": "<base64 of r || s>"}
 # where the feed's JSON is
 #   {"version": "1.0.1", "url": "https://…/velmora-desktop-1.0.1-setup.exe",
-#    "sha256": "<64 hex digits>", "expires": "2026-12-28T00:00:00Z"}
+#    "sha256": "<64 hex digits>", "issued": "2026-12-14T00:00:00Z",
+#    "expires": "2026-12-28T00:00:00Z"}
 # and the key id is the first 16 hexadecimal digits of the SHA-256 of the
 # public key's uncompressed point.
 # Usage: scripts/sign-feed.sh VERSION URL SHA256 OUTPUT
@@ -21,11 +22,14 @@
 #   VELMORA_UPDATE_SIGNING_PASSPHRASE  its passphrase, if it has one; handed
 #       to openssl through a pipe.
 #
-# The feed expires VELMORA_UPDATE_FEED_VALID_DAYS days (14 when unset, at
-# most 90) after it is signed: the program refuses it from then on, so an
-# old feed that someone captured cannot keep installed copies on an old
-# version for longer. The service must sign and publish it again within
-# that time, new release or not.
+# The feed is issued when it is signed (this host's clock, UTC) and expires
+# VELMORA_UPDATE_FEED_VALID_DAYS days (14 when unset, at most 90) later: the
+# program refuses it from then on, so an old feed that someone captured
+# cannot keep installed copies on an old version for longer, and refuses a
+# feed issued before the last one it accepted. The service must sign and
+# publish it again within that time, new release or not. (The program also
+# refuses a feed valid for more than 90 days, or issued more than an hour
+# ahead of its clock: sign on a host whose clock is right.)
 #
 # Without VELMORA_UPDATE_SIGNING_KEY one line says so and no feed is written.
 set -euo pipefail
@@ -114,9 +118,11 @@ if [ $mode = public ]; then
 fi
 
 key_id=$(sha256sum "$work/point" | cut -c1-16)
-expires=$(date -u -d "+$valid_days days" +%Y-%m-%dT%H:%M:%SZ)
-printf '{"version": "%s", "url": "%s", "sha256": "%s", "expires": "%s"}\n' \
-  "$version" "$url" "$sha256" "$expires" > "$work/feed.json"
+now=$(date -u +%s)
+issued=$(date -u -d "@$now" +%Y-%m-%dT%H:%M:%SZ)
+expires=$(date -u -d "@$((now + valid_days * 86400))" +%Y-%m-%dT%H:%M:%SZ)
+printf '{"version": "%s", "url": "%s", "sha256": "%s", "issued": "%s", "expires": "%s"}\n' \
+  "$version" "$url" "$sha256" "$issued" "$expires" > "$work/feed.json"
 with_key dgst -sha256 -sign "$key" -out "$work/signature.der" "$work/feed.json"
 # Our own signature must verify with the public part before it is published.
 openssl pkey -pubin -inform DER -in "$work/public.der" -out "$work/public.pem"
@@ -151,4 +157,4 @@ PYTHON
 mkdir -p "$(dirname "$output")"
 mv "$work/latest.json" "$output"
 chmod 644 "$output"
-echo "$output: version $version, signed by update key $key_id, expires $expires"
+echo "$output: version $version, signed by update key $key_id, issued $issued, expires $expires"

@@ -5,7 +5,8 @@ neither. The program carries the publisher's keys it installs updates from:
 the signing certificate's by default (computed while configuring, a PKCS#12
 file's password from the environment), or the digests given, checked for
 form. Each row configures this source tree afresh, as a publisher would,
-with a throwaway certificate made here.
+with a throwaway certificate made here. The opt-out counts for the configure
+it is given to only: the same tree configured again without it is refused.
 
 Usage: signing_config_test.py SOURCE_DIR TOOLCHAIN_FILE WEBVIEW2_SDK_DIR
 """
@@ -88,6 +89,12 @@ def main():
                 check(f"timestamp=({timestamp})" in text, f"{name}: the release's signer has timestamp=({timestamp})")
             elif configures:
                 check(not os.path.exists(signer), f"{name}: no release signer")
+            if name == "a test's opt-out":
+                again = subprocess.run(["cmake", "-S", source, "-B", build, *options[:-1]], capture_output=True,
+                                       text=True, env=run_env)
+                said_again = " ".join((again.stdout + again.stderr).split())
+                check(again.returncode != 0 and refused in said_again,
+                      f"{name}: not kept, the same tree configured again without it is refused ({again.returncode})")
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return outcome()

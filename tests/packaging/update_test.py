@@ -281,13 +281,16 @@ def signed_envelope(content, key=None):
                        "signature": base64.b64encode(r.to_bytes(32, "big") + s.to_bytes(32, "big")).decode()}).encode()
 
 
-def feed_content(version, url, sha256, expires=None):
-    return json.dumps({"version": version, "url": url, "sha256": sha256,
-                       "expires": utc_text(expires or time.time() + 14 * 86400)}).encode()
+def feed_content(version, url, sha256, expires=None, issued=None):
+    """The feed's JSON: issued now and valid for 14 days, unless told."""
+    expires = expires or (issued or time.time()) + 14 * 86400
+    issued = issued or expires - 14 * 86400
+    return json.dumps({"version": version, "url": url, "sha256": sha256, "issued": utc_text(issued),
+                       "expires": utc_text(expires)}).encode()
 
 
-def feed_bytes(version, url, sha256, expires=None, key=None):
-    return signed_envelope(feed_content(version, url, sha256, expires), key)
+def feed_bytes(version, url, sha256, expires=None, key=None, issued=None):
+    return signed_envelope(feed_content(version, url, sha256, expires, issued), key)
 
 
 def changed_after_signing(setup):
@@ -374,10 +377,15 @@ def main_inside():
         # a Range request; the feed's SHA-256 still decides (the setup of
         # the running version passes it, then is refused as not newer). A
         # server that ignores the Range sends the whole setup again, which
-        # replaces what was kept.
+        # replaces what was kept (here with a byte of it changed, which the
+        # whole body leaves no trace of). A kept part changed on the disk
+        # between the checks is spliced with the rest, and the whole then
+        # fails the feed's SHA-256: nothing is left.
         same = read(env("VELMORA_SIGNED_SETUP"))
-        for name, honours, second in (("a download cut in half resumes", True, 206),
-                                      ("a server that ignores Range sends it whole", False, 200)):
+        for name, honours, second, flip, verdict in (
+                ("a download cut in half resumes", True, 206, False, "1.0.0 is not newer than 1.0.0"),
+                ("a server that ignores Range sends it whole", False, 200, True, "1.0.0 is not newer than 1.0.0"),
+                ("a resumed download whose kept part has a byte changed", True, 206, True, "SHA-256 differs")):
             service.files.clear()
             service.files[feed_url.path] = feed_bytes(NEW_VERSION, setup_url, hashlib.sha256(same).hexdigest())
             service.files[SETUP_PATH] = same
@@ -394,8 +402,14 @@ def main_inside():
                 lines += box.log_lines()[before:]
                 if attempt == 1:
                     kept = [os.path.getsize(path) for path in glob.glob(partials)]
-            check(len(lines) == 2 and "the setup's download failed" in lines[0] and
-                  "1.0.0 is not newer than 1.0.0" in lines[1], f"{name}: cut off, then whole and hashed ({lines})")
+                    if flip and kept:
+                        with open(glob.glob(partials)[0], "r+b") as part:
+                            part.seek(kept[0] // 2)
+                            byte = part.read(1)
+                            part.seek(kept[0] // 2)
+                            part.write(bytes([byte[0] ^ 0x01]))
+            check(len(lines) == 2 and "the setup's download failed" in lines[0] and verdict in lines[1],
+                  f"{name}: cut off, then whole and hashed: {verdict!r} ({lines})")
             check(len(kept) == 1 and 0 < kept[0] < len(same), f"{name}: the part received is kept ({kept})")
             expected = [(SETUP_PATH, None, 200), (SETUP_PATH, f"bytes={kept[0] if kept else '?'}-", second)]
             got = [entry for entry in service.ranges if entry[0] == SETUP_PATH]
@@ -437,6 +451,27 @@ def main_inside():
                 ("an expired feed", feed_bytes(NEW_VERSION, setup_url, good_hash, expires=time.time() - 60),
                  "the feed expired at")):
             refused_row(name, text, good, reason, False)
+        # Nor can a feed be far-dated or replayed: its signed issue time
+        # bounds it. The rows above were accepted (and so remembered) as
+        # feeds issued at their time.
+        check(os.path.exists(os.path.join(box.updater, "last-feed")), "the last feed accepted is remembered")
+        now = time.time()
+        no_issue = json.dumps({"version": NEW_VERSION, "url": setup_url, "sha256": good_hash,
+                               "expires": utc_text(now + 14 * 86400)}).encode()
+        for name, text, reason in (
+                ("a feed issued tomorrow", feed_bytes(NEW_VERSION, setup_url, good_hash, issued=now + 86400),
+                 "more than an hour ahead of the system clock"),
+                ("a feed valid for 200 days",
+                 feed_bytes(NEW_VERSION, setup_url, good_hash, issued=now, expires=now + 200 * 86400),
+                 "not a span of at most 90 days"),
+                ("a feed issued before the last one accepted",
+                 feed_bytes(NEW_VERSION, setup_url, good_hash, issued=now - 86400, expires=now + 13 * 86400),
+                 "before the last feed accepted"),
+                ("a feed signed without an issue time", signed_envelope(no_issue), "the signed feed has no issued time")):
+            refused_row(name, text, good, reason, False)
+        # The feed names a version its setup is not.
+        refused_row("a feed naming 1.0.2 with 1.0.1's setup", feed_bytes("1.0.2", setup_url, good_hash), good,
+                    "the setup's version 1.0.1 is not the feed's 1.0.2", True)
 
         refused_row("a redirect to another host",
                     feed_bytes(NEW_VERSION, setup_url, good_hash), ("redirect", f"https://{OTHER_HOST}/setup.exe"),

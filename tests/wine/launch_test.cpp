@@ -5,10 +5,15 @@
 // Microsoft's loader and no WebView2 runtime (none exists for Wine), ends
 // with the loader's own error.
 #include <windows.h>
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
@@ -232,6 +237,115 @@ TEST(Launch, TwoStartsAtOnceOpenOneWindow) {
   ASSERT_NE(window, nullptr);
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(WaitForExit(running), 0u);
+}
+
+// The program's data folder, as it resolves it.
+std::filesystem::path DataFolder() {
+  wchar_t* folder = nullptr;
+  if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder))) return {};
+  std::filesystem::path path(folder);
+  CoTaskMemFree(folder);
+  return path / VELMORA_APP_ID;
+}
+
+// A window of the program's class in this process, on a thread of its own
+// that answers its messages, while it lives: the running instance's window,
+// as a later start looks for it.
+class InstanceWindow {
+ public:
+  InstanceWindow() {
+    thread_ = std::thread([this] {
+      WNDCLASSW window_class{};
+      window_class.lpfnWndProc = DefWindowProcW;
+      window_class.hInstance = GetModuleHandleW(nullptr);
+      window_class.lpszClassName = L"VelmoraWebViewWindow";
+      RegisterClassW(&window_class);
+      window_ = CreateWindowExW(0, L"VelmoraWebViewWindow", L"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+      thread_id_ = GetCurrentThreadId();
+      ready_ = true;
+      MSG message;
+      while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+      if (window_ != nullptr) DestroyWindow(window_);
+    });
+    while (!ready_) std::this_thread::sleep_for(10ms);
+  }
+  ~InstanceWindow() {
+    PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+  HWND window() const { return window_; }
+
+ private:
+  std::thread thread_;
+  std::atomic<bool> ready_{false};
+  DWORD thread_id_ = 0;
+  HWND window_ = nullptr;
+};
+
+// An instance run as administrator, as a normal start sees it: its mutex
+// exists but may not be opened (here: one whose security grants nothing),
+// and its window is there. The start counts it as running: it raises that
+// window and ends with 0, without a window of its own.
+TEST(Launch, AMutexThatCannotBeOpenedCountsAsRunning) {
+  if (!velmora::wine_test::HasDisplay()) GTEST_SKIP() << "needs a display (DISPLAY): run under xvfb-run";
+  SECURITY_DESCRIPTOR security{};
+  ASSERT_TRUE(InitializeSecurityDescriptor(&security, SECURITY_DESCRIPTOR_REVISION));
+  ACL nothing{};
+  ASSERT_TRUE(InitializeAcl(&nothing, sizeof nothing, ACL_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&security, TRUE, &nothing, FALSE));
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &security, FALSE};
+  const std::wstring name = L"Local\\" VELMORA_APP_ID;
+  HANDLE mutex = CreateMutexW(&attributes, TRUE, name.c_str());
+  ASSERT_NE(mutex, nullptr);
+  ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "another instance runs";
+  ASSERT_EQ(CreateMutexW(nullptr, TRUE, name.c_str()), nullptr);
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << "the mutex could be opened after all";
+  {
+    InstanceWindow running;
+    ASSERT_NE(running.window(), nullptr);
+    Started later = Start(nullptr);
+    ASSERT_TRUE(later.ok);
+    DWORD status = 0xDEAD;
+    EXPECT_FALSE(ShowedWindowUntilExit(later, status));
+    EXPECT_EQ(status, 0u);
+  }
+  CloseHandle(mutex);
+}
+
+// An instance that this start's mutex cannot see (another session's of the
+// same user, such as a second Remote Desktop sign-in) holds the data
+// folder's lock file: the lock decides. The start ends with 101 and its
+// line, without a window; the program's own lock goes with it.
+TEST(Launch, TheDataFoldersLockDecides) {
+  if (!velmora::wine_test::HasDisplay()) GTEST_SKIP() << "needs a display (DISPLAY): run under xvfb-run";
+  const std::filesystem::path folder = DataFolder();
+  ASSERT_FALSE(folder.empty());
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path lock_file = folder / L"instance.lock";
+  HANDLE lock = CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  const Ended ended = RunWithStandardErrorInFile();
+  CloseHandle(lock);
+  EXPECT_EQ(ended.status, 101u);
+  EXPECT_FALSE(ended.window_shown);
+  EXPECT_EQ(ended.standard_error,
+            "Velmora desktop runtime failed: another instance is already running on the data folder " +
+                folder.string() + "\n");
+
+  // Without it the program runs, and takes the lock for as long as it does.
+  Started first = Start(nullptr);
+  ASSERT_TRUE(first.ok);
+  HWND window = MainWindowOf(first.process.dwProcessId);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(CreateFileW(lock_file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForExit(first), 0u);
+  EXPECT_FALSE(std::filesystem::exists(lock_file)) << "the lock file outlives the program";
 }
 
 // Microsoft's WebView2Loader.dll beside the release program, as shipped, and

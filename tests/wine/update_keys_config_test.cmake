@@ -1,6 +1,7 @@
 # VELMORA_UPDATE_KEYS as configuring reads it (cmake/update_feed.cmake): one
-# or two distinct keys are written for the program; anything else stops the
-# configure step rather than shipping a program that refuses every feed.
+# or two distinct keys, each a point on P-256, are written for the program;
+# anything else stops the configure step rather than shipping a program that
+# refuses every feed.
 # Usage: cmake -DKEY=<a valid key> -DOTHER=<another> -DFOLDER=<scratch> -P update_keys_config_test.cmake
 get_filename_component(project ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
 
@@ -36,6 +37,15 @@ string(SUBSTRING "${KEY}" 1 -1 after_first)
 string(SUBSTRING "${KEY}" 0 82 first_82)
 string(SUBSTRING "${KEY}" 0 86 first_86)
 string(SUBSTRING "${KEY}" 0 87 first_87)
+# One character of Y changed: the form holds, the point is off the curve.
+string(SUBSTRING "${KEY}" 0 60 before_60)
+string(SUBSTRING "${KEY}" 60 1 at_60)
+string(SUBSTRING "${KEY}" 61 -1 after_60)
+if(at_60 STREQUAL "A")
+  set(off_curve "${before_60}B${after_60}")
+else()
+  set(off_curve "${before_60}A${after_60}")
+endif()
 foreach(bad
     "${KEY};${OTHER};${KEY}"  # three
     "${KEY};${KEY}"           # the same twice
@@ -46,6 +56,8 @@ foreach(bad
     "${first_86}B="           # bits after the last byte
     "${first_87}A"            # no padding
     "${KEY}${KEY}"            # two keys run together
+    "${off_curve}"            # not a point on the curve
+    "${KEY};${off_curve}"     # a good key and one off the curve
     "${project}/update-key.pem")
   configure_keys("${bad}" status)
   if(status EQUAL 0)

@@ -104,11 +104,13 @@ TEST(UpdateSignature, UtcTimesToTheSecond) {
 TEST(UpdateSignature, SignedContentIsAFeedThatHasNotExpired) {
   const std::string members =
       R"("version": "1.0.1", "url": "https://app.velmora.ir/s.exe", "sha256": ")" + std::string(64, 'a') + "\"";
-  const std::string content = "{" + members + R"(, "expires": "2026-12-28T00:00:00Z"})";
+  const std::string issued = R"(, "issued": "2026-12-14T00:00:00Z")";
+  const std::string content = "{" + members + issued + R"(, "expires": "2026-12-28T00:00:00Z"})";
   const sys_seconds expiry = *ParseUtcTime("2026-12-28T00:00:00Z");
   const Outcome before = ReadSignedContent(content, expiry - std::chrono::seconds{1});
   ASSERT_EQ(Reason(before), "accepted");
   EXPECT_EQ(VersionText(std::get<Feed>(before).version), "1.0.1");
+  EXPECT_EQ(UtcTimeText(std::get<Feed>(before).issued), "2026-12-14T00:00:00Z");
   EXPECT_EQ(Reason(ReadSignedContent(content, expiry)),
             "the feed expired at 2026-12-28T00:00:00Z (the system clock says 2026-12-28T00:00:00Z)");
   const struct {
@@ -116,16 +118,73 @@ TEST(UpdateSignature, SignedContentIsAFeedThatHasNotExpired) {
     std::string content;
     const char* reason;
   } refused[] = {
-      {"no expiry", "{" + members + "}", "the signed feed has no expires time"},
-      {"an expiry with an offset", "{" + members + R"(, "expires": "2026-12-28T00:00:00+00:00"})", "not a UTC time"},
-      {"an expiry as a number", "{" + members + R"(, "expires": 1798416000})", "the signed feed has no expires time"},
-      {"no version", R"({"url": "https://a/s.exe", "sha256": ")" + std::string(64, 'a') +
-                         R"(", "expires": "2026-12-28T00:00:00Z"})",
+      {"no expiry", "{" + members + issued + "}", "the signed feed has no expires time"},
+      {"an expiry with an offset", "{" + members + issued + R"(, "expires": "2026-12-28T00:00:00+00:00"})",
+       "not a UTC time"},
+      {"an expiry as a number", "{" + members + issued + R"(, "expires": 1798416000})",
+       "the signed feed has no expires time"},
+      {"no issue (a feed signed before feeds carried one)", "{" + members + R"(, "expires": "2026-12-28T00:00:00Z"})",
+       "the signed feed has no issued time"},
+      {"an issue that is no UTC time", "{" + members + R"(, "issued": "yesterday", "expires": "2026-12-28T00:00:00Z"})",
+       "the feed's issued is not a UTC time"},
+      {"no version", R"({"url": "https://a/s.exe", "sha256": ")" + std::string(64, 'a') + "\"" + issued +
+                         R"(, "expires": "2026-12-28T00:00:00Z"})",
        "lacks a version"},
       {"not JSON", "version=1.0.1", "not one well-formed JSON object"},
   };
   for (const auto& c : refused) {
     EXPECT_NE(Reason(ReadSignedContent(c.content, Time(0))).find(c.reason), std::string::npos) << c.what;
+  }
+}
+
+// A feed's times bound what whoever serves it can do: no feed valid for
+// more than 90 days, none issued more than an hour ahead of the clock, none
+// issued before the last one accepted.
+TEST(UpdateSignature, AFeedsTimesHoldAgainstTheClockAndTheLastFeedAccepted) {
+  const auto content = [](const char* issued, const char* expires) {
+    return R"({"version": "1.0.1", "url": "https://app.velmora.ir/s.exe", "sha256": ")" + std::string(64, 'a') +
+           R"(", "issued": ")" + issued + R"(", "expires": ")" + expires + "\"}";
+  };
+  const sys_seconds now = *ParseUtcTime("2026-12-14T12:00:00Z");
+  const std::optional<sys_seconds> none;
+  const std::optional<sys_seconds> last = *ParseUtcTime("2026-12-10T00:00:00Z");
+  const struct {
+    const char* what;
+    std::string content;
+    std::optional<sys_seconds> last_issued;
+    const char* reason;  // "accepted", or part of the reason
+  } cases[] = {
+      {"issued now, for 14 days", content("2026-12-14T12:00:00Z", "2026-12-28T12:00:00Z"), last, "accepted"},
+      {"the first feed of a copy", content("2026-12-01T00:00:00Z", "2026-12-28T00:00:00Z"), none, "accepted"},
+      {"issued tomorrow", content("2026-12-15T12:00:00Z", "2026-12-29T12:00:00Z"), none,
+       "the feed was issued at 2026-12-15T12:00:00Z, more than an hour ahead of the system clock "
+       "(2026-12-14T12:00:00Z)"},
+      {"issued an hour ahead (clock skew)", content("2026-12-14T13:00:00Z", "2026-12-28T00:00:00Z"), none,
+       "accepted"},
+      {"issued an hour and a second ahead", content("2026-12-14T13:00:01Z", "2026-12-28T00:00:00Z"), none,
+       "more than an hour ahead"},
+      {"valid for 200 days", content("2026-12-01T00:00:00Z", "2027-06-19T00:00:00Z"), none,
+       "the feed is valid from 2026-12-01T00:00:00Z to 2027-06-19T00:00:00Z, not a span of at most 90 days"},
+      {"valid for 90 days", content("2026-12-01T00:00:00Z", "2027-03-01T00:00:00Z"), none, "accepted"},
+      {"valid for 90 days and a second", content("2026-12-01T00:00:00Z", "2027-03-01T00:00:01Z"), none,
+       "not a span of at most 90 days"},
+      {"expiring before its issue", content("2026-12-14T00:00:00Z", "2026-12-13T00:00:00Z"), none,
+       "not a span of at most 90 days"},
+      {"issued before the last accepted", content("2026-12-09T23:59:59Z", "2026-12-23T00:00:00Z"), last,
+       "the feed was issued at 2026-12-09T23:59:59Z, before the last feed accepted (issued at 2026-12-10T00:00:00Z)"},
+      {"the last accepted, read again", content("2026-12-10T00:00:00Z", "2026-12-24T00:00:00Z"), last, "accepted"},
+      // Accepted before the clock was set back: the feeds of the clock's own
+      // time are taken again (not all refused until the clock catches up).
+      {"the last accepted lies beyond the clock", content("2026-12-14T00:00:00Z", "2026-12-28T00:00:00Z"),
+       *ParseUtcTime("2027-01-20T00:00:00Z"), "accepted"},
+  };
+  for (const auto& c : cases) {
+    const std::string reason = Reason(ReadSignedContent(c.content, now, c.last_issued));
+    if (std::string_view(c.reason) == "accepted") {
+      EXPECT_EQ(reason, "accepted") << c.what;
+    } else {
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
+    }
   }
 }
 
@@ -177,17 +236,23 @@ TEST_F(SignedFeeds, TheScriptsFeedsAreAcceptedWithTheirKey) {
   EXPECT_EQ(Reason(VerifySignedFeed(successor_feed_, std::vector<std::string_view>{successor_key_})), "accepted");
 }
 
-TEST_F(SignedFeeds, ValidForTheScriptsFourteenDaysAndNotASecondMore) {
+TEST_F(SignedFeeds, IssuedWhenSignedAndValidForTheScriptsFourteenDaysAndNotASecondMore) {
   const auto members = TopLevelStrings(std::string_view(reinterpret_cast<const char*>(current_.content.data()),
                                                         current_.content.size()));
-  ASSERT_TRUE(members && members->count("expires"));
+  ASSERT_TRUE(members && members->count("expires") && members->count("issued"));
   const std::optional<sys_seconds> expiry = ParseUtcTime(members->at("expires"));
-  ASSERT_TRUE(expiry);
+  const std::optional<sys_seconds> issued = ParseUtcTime(members->at("issued"));
+  ASSERT_TRUE(expiry && issued);
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-  EXPECT_LE(*expiry - now, std::chrono::days{14});
-  EXPECT_GT(*expiry - now, std::chrono::days{14} - std::chrono::minutes{5});
+  EXPECT_EQ(*expiry - *issued, std::chrono::days{14});
+  EXPECT_LE(*issued, now);
+  EXPECT_GT(*issued, now - std::chrono::minutes{5});
   EXPECT_EQ(Reason(VerifySignedFeed(current_feed_, Keys(), *expiry - std::chrono::seconds{1})), "accepted");
   EXPECT_NE(Reason(VerifySignedFeed(current_feed_, Keys(), *expiry)).find("the feed expired at"), std::string::npos);
+  // A replay: the program accepted a later feed before.
+  EXPECT_NE(Reason(VerifySignedFeed(current_feed_, Keys(), now, *issued + std::chrono::seconds{1}))
+                .find("before the last feed accepted"),
+            std::string::npos);
 }
 
 TEST_F(SignedFeeds, RefusesWhatTheCarriedKeysDidNotSign) {

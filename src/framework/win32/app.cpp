@@ -85,6 +85,19 @@ RunEnd BuildAndRun(AppBuilder builder, AppContext context) {
     CoUninitialize();
     return Closed{};
   }
+  if (Status locked = win32::LockDataFolder(app)) {
+    CoUninitialize();
+    return BuildFailed{std::move(*locked)};
+  }
+  // The data folder's lock goes with this run (a process that runs the
+  // application again takes it anew).
+  struct LockRelease {
+    HANDLE& lock;
+    ~LockRelease() {
+      if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+      lock = INVALID_HANDLE_VALUE;
+    }
+  } lock_release{app.instance_lock};
   // The same id as the shortcuts' and the toasts': one taskbar button, and
   // the toasts' clicks reach this process.
   if (app.context.config != nullptr && !app.context.config->app_id.empty()) {

@@ -25,6 +25,7 @@ struct App {
   std::optional<Error> setup_error;
   std::optional<Error> runtime_error;  // the engine failed for good while running
   HANDLE instance_mutex = nullptr;     // owned while this is the running instance
+  HANDLE instance_lock = INVALID_HANDLE_VALUE;  // the data folder's lock file, held while running
 };
 
 struct WebViewWindow {
@@ -91,6 +92,10 @@ void FollowAppsTheme(HWND handle);
 // the setup replaces the program waits for it to end.
 enum class InstanceClaim { Running, HandedToRunning };
 Result<InstanceClaim> ClaimInstance(App& app);
+// Then the lock on the data folder, held until the process ends: an error
+// while another instance (of another session, or run as administrator)
+// holds it; nothing when the folder cannot hold it (instance.cpp).
+Status LockDataFolder(App& app);
 
 // A start that waited for the instance mutex (a setup held it) runs what it
 // loaded before the setup moved those files aside: it starts the program as

@@ -22,8 +22,8 @@ std::optional<VerifiedSetup>& Held() {
 }
 
 bool StartDetached(const VerifiedSetup& setup, DWORD flags) {
-  // The path is the updater's own file name in the data folder, quoted; the
-  // arguments are silent mode and the setup's wait for this program to end.
+  // The path is the held file's, quoted; the arguments are silent mode and
+  // the setup's wait for this program to end.
   std::wstring command = L"\"" + setup.path + L"\" /S /UPDATE";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -60,9 +60,10 @@ void StartVerifiedUpdate() {
     Held().reset();
   }
   if (!setup) return;
-  // What starts must be the file that was checked: its path, resolved now,
-  // still leads to the held file (no link on the way was changed since).
-  if (!update::HandleIsAtPath(setup->file, setup->path)) {
+  // What starts must be the file that was checked: the held file resolves
+  // to the path it had when it was checked (nothing on the way was moved or
+  // relinked since), and that path is what starts.
+  if (update::FinalPathOf(setup->file) != setup->path) {
     CloseHandle(setup->file);
     update::Log(setup->folder, "refused to start the setup of " + setup->version +
                                    ": its path no longer leads to the file that was checked");

@@ -13,7 +13,7 @@ namespace velmora::framework::update {
 // or replace it in between.
 struct VerifiedSetup {
   HANDLE file = INVALID_HANDLE_VALUE;
-  std::wstring path;
+  std::wstring path;             // resolved from `file` when it was verified (folder_links.h)
   std::filesystem::path folder;  // the updater's folder (its log)
   std::string version;
 };

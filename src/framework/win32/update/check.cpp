@@ -6,6 +6,7 @@
 #include <objbase.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -108,6 +109,42 @@ void LogOwnSignature(const std::filesystem::path& folder, const std::wstring& ow
   Log(folder, std::string("the program's own signature does not verify (") + code + "); it checks all the same");
 }
 
+// The mandatory integrity level of a process's token (its label's last
+// sub-authority: 0x2000 medium, 0x3000 high).
+std::optional<DWORD> IntegrityLevel(HANDLE process) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return std::nullopt;
+  alignas(TOKEN_MANDATORY_LABEL) BYTE buffer[64];
+  DWORD size = 0;
+  std::optional<DWORD> level;
+  if (GetTokenInformation(token, TokenIntegrityLevel, buffer, sizeof buffer, &size)) {
+    const PSID sid = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer)->Label.Sid;
+    const UCHAR count = *GetSidSubAuthorityCount(sid);
+    if (count > 0) level = *GetSidSubAuthority(sid, count - 1U);
+  }
+  CloseHandle(token);
+  return level;
+}
+
+// Whether the process runs above the user's desktop shell, at a higher
+// integrity level than the process of the shell's window: a program started
+// "as administrator" under User Account Control. Such a run is not where the
+// user's copy updates itself: the setup it started would run elevated too.
+// (Without User Account Control the shell runs at the administrator's level
+// as well, and the program updates as any other; where no shell runs, it
+// cannot tell, and checks.)
+bool RunsElevated() {
+  const HWND shell = GetShellWindow();
+  DWORD shell_process = 0;
+  if (shell == nullptr || GetWindowThreadProcessId(shell, &shell_process) == 0 || shell_process == 0) return false;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shell_process);
+  if (process == nullptr) return false;
+  const std::optional<DWORD> shell_level = IntegrityLevel(process);
+  CloseHandle(process);
+  const std::optional<DWORD> own_level = IntegrityLevel(GetCurrentProcess());
+  return shell_level && own_level && *own_level > *shell_level;
+}
+
 bool SameHost(const url::Url& address, std::string_view host) {
   return address.scheme() == "https" && address.username().empty() && address.password().empty() &&
          address.hostname() == host;
@@ -178,13 +215,19 @@ std::optional<std::string> FetchSetup(const CheckInput& input, const Feed& feed,
     DeleteFileW(path.c_str());
     return std::string("the setup could not be opened");
   }
-  std::optional<std::string> refused = VerifySetup(held, path, feed, running);
+  // The held file's own path, as Windows spells it from the handle: what is
+  // checked by path (its signature's catalog, its version) and, later, what
+  // is started, whatever spelling of the data folder led here (short 8.3
+  // names in a profile moved from an older system).
+  const std::optional<std::wstring> held_path = FinalPathOf(held);
+  std::optional<std::string> refused =
+      held_path ? VerifySetup(held, *held_path, feed, running) : std::string("the setup's path could not be resolved");
   if (refused) {
     CloseHandle(held);
     DeleteFileW(path.c_str());
     return refused;
   }
-  HoldVerifiedSetup(VerifiedSetup{held, path, input.folder, VersionText(feed.version)});
+  HoldVerifiedSetup(VerifiedSetup{held, *held_path, input.folder, VersionText(feed.version)});
   return std::nullopt;
 }
 
@@ -196,6 +239,10 @@ bool Check(const CheckInput& input) {
   // No check at all (no file, no request) for a copy outside the recorded
   // install location.
   if (!RunsFromInstallLocation(own_path, input.uninstall_key)) return false;
+  if (RunsElevated()) {
+    Log(input.folder, "updates are off: the program runs as administrator");
+    return false;
+  }
   std::error_code ignored;
   std::filesystem::create_directories(input.folder, ignored);
   if (const std::optional<std::wstring> link = ReparsePointInPath(input.folder)) {
@@ -244,13 +291,16 @@ bool Check(const CheckInput& input) {
   }
   // The feed was read: whatever it says is judged now, once for the day.
   RecordCheck(input.folder);
-  // Nothing in the feed is read before its signature and expiry hold.
-  std::variant<Feed, std::string> parsed = VerifySignedFeed(text, UpdateKeys());
+  // Nothing in the feed is read before its signature and times hold.
+  const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  std::variant<Feed, std::string> parsed = VerifySignedFeed(text, UpdateKeys(), now, LastIssued(input.folder));
   if (auto* reason = std::get_if<std::string>(&parsed)) {
     Log(input.folder, "refused: " + *reason);
     return true;
   }
   const Feed& feed = std::get<Feed>(parsed);
+  // The publisher's word from now on: a feed issued before it is a replay.
+  RecordIssued(input.folder, feed.issued);
   if (feed.version <= running.version) {
     Log(input.folder, "up to date: the feed names " + VersionText(feed.version));
     return true;
@@ -282,7 +332,7 @@ DWORD WINAPI CheckThread(void* parameter) {
   // Below the window's work in every respect.
   SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN);
   const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  RepeatChecks(g_stop, kRecheckIntervalMs, [&input] { return Check(*input); });
+  RepeatChecks(g_stop, DailyRhythm(), [&input] { return Check(*input); });
   if (SUCCEEDED(com)) CoUninitialize();
   return 0;
 }

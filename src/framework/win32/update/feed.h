@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,9 @@ struct Feed {
   Version version;
   std::string url;  // as written; its scheme and host are checked by the caller
   std::array<std::uint8_t, 32> sha256{};
+  // When the publisher issued it: a signed feed's "issued" (signed_feed.h);
+  // the epoch for a feed read by ParseFeed alone.
+  std::chrono::sys_seconds issued{};
 };
 
 // The feed, or a one-line reason why it is refused.

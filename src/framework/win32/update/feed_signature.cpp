@@ -139,7 +139,8 @@ std::optional<std::string> UpdateKeyId(std::string_view key) {
 }
 
 std::variant<Feed, std::string> VerifySignedFeed(std::string_view text, std::span<const std::string_view> keys,
-                                                 std::chrono::sys_seconds now) {
+                                                 std::chrono::sys_seconds now,
+                                                 std::optional<std::chrono::sys_seconds> last_issued) {
   if (keys.empty()) return std::string("this build carries no update keys");
   const CngFunctions* api = Api();
   if (api == nullptr) return std::string("bcrypt.dll lacks a function the signature check needs");
@@ -154,7 +155,7 @@ std::variant<Feed, std::string> VerifySignedFeed(std::string_view text, std::spa
     if (*id != feed.key_id) continue;
     if (std::optional<std::string> refused = CheckSignature(*api, *point, *id, feed)) return std::move(*refused);
     return ReadSignedContent(
-        std::string_view(reinterpret_cast<const char*>(feed.content.data()), feed.content.size()), now);
+        std::string_view(reinterpret_cast<const char*>(feed.content.data()), feed.content.size()), now, last_issued);
   }
   return "the feed is signed by key " + feed.key_id + ", which this program does not carry";
 }

@@ -20,23 +20,27 @@ std::optional<std::wstring> ReparsePointInPath(const std::filesystem::path& path
   return std::nullopt;
 }
 
-bool HandleIsAtPath(void* file, const std::wstring& path) {
+std::optional<std::wstring> FinalPathOf(void* file) {
   std::vector<wchar_t> buffer(MAX_PATH);
   DWORD length = 0;
   while (true) {
     length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()),
                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return false;
+    if (length == 0) return std::nullopt;
     if (length < buffer.size()) break;
     buffer.resize(length + 1);
   }
-  std::wstring_view resolved(buffer.data(), length);
+  std::wstring path(buffer.data(), length);
+  constexpr std::wstring_view kUncPrefix = L"\\\\?\\UNC\\";
   constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
-  if (resolved.starts_with(kLongPrefix)) resolved.remove_prefix(kLongPrefix.size());
-  // The updater builds `path` from the data folder's full path: the same
-  // file resolves to the same text, but for the letters' case.
-  return CompareStringOrdinal(resolved.data(), static_cast<int>(resolved.size()), path.c_str(),
-                              static_cast<int>(path.size()), TRUE) == CSTR_EQUAL;
+  // Past MAX_PATH the prefix is what lets the path be used at all.
+  if (path.size() < kLongPrefix.size() + MAX_PATH) {
+    if (path.starts_with(kUncPrefix)) return L"\\\\" + path.substr(kUncPrefix.size());
+    if (path.starts_with(kLongPrefix) && path.size() > kLongPrefix.size() + 2 && path[kLongPrefix.size() + 1] == L':') {
+      return path.substr(kLongPrefix.size());
+    }
+  }
+  return path;
 }
 
 }  // namespace velmora::framework::update

@@ -15,9 +15,11 @@ namespace velmora::framework::update {
 // end the walk: they are made by the updater itself.
 std::optional<std::wstring> ReparsePointInPath(const std::filesystem::path& path);
 
-// Whether the file open as `file` is, resolved now, the file that `path`
-// names (GetFinalPathNameByHandleW against the path as given): false when
-// a link anywhere on the way leads elsewhere.
-bool HandleIsAtPath(void* file, const std::wstring& path);
+// The path of the file open as `file`, as Windows resolves it now from the
+// handle (GetFinalPathNameByHandleW): its long names, no link on the way,
+// the same spelling each time for one file where it is; nullopt when it
+// cannot be resolved. Plain drive and UNC paths lose the "\\?\" prefix,
+// so that programs started by it see the path they are used to.
+std::optional<std::wstring> FinalPathOf(void* file);
 
 }  // namespace velmora::framework::update

@@ -46,7 +46,8 @@ std::variant<SignedFeed, std::string> ParseSignedFeed(std::string_view text) {
   return feed;
 }
 
-std::variant<Feed, std::string> ReadSignedContent(std::string_view content, std::chrono::sys_seconds now) {
+std::variant<Feed, std::string> ReadSignedContent(std::string_view content, std::chrono::sys_seconds now,
+                                                  std::optional<std::chrono::sys_seconds> last_issued) {
   std::variant<Feed, std::string> feed = ParseFeed(content);
   if (std::holds_alternative<std::string>(feed)) return feed;
   // ParseFeed accepted it, so it is one object.
@@ -55,9 +56,31 @@ std::variant<Feed, std::string> ReadSignedContent(std::string_view content, std:
   if (expires == members.end()) return std::string("the signed feed has no expires time");
   const std::optional<std::chrono::sys_seconds> expiry = ParseUtcTime(expires->second);
   if (!expiry) return std::string("the feed's expires is not a UTC time like 2026-12-28T00:00:00Z");
+  // A feed without its issue could have been signed at any time: it bounds
+  // neither its validity nor a replay.
+  const auto issued_text = members.find("issued");
+  if (issued_text == members.end()) return std::string("the signed feed has no issued time");
+  const std::optional<std::chrono::sys_seconds> issued = ParseUtcTime(issued_text->second);
+  if (!issued) return std::string("the feed's issued is not a UTC time like 2026-12-14T00:00:00Z");
+  if (*expiry <= *issued || *expiry - *issued > kLongestValidity) {
+    return "the feed is valid from " + UtcTimeText(*issued) + " to " + UtcTimeText(*expiry) +
+           ", not a span of at most 90 days";
+  }
   if (now >= *expiry) {
     return "the feed expired at " + UtcTimeText(*expiry) + " (the system clock says " + UtcTimeText(now) + ")";
   }
+  if (*issued > now + kIssueSkew) {
+    return "the feed was issued at " + UtcTimeText(*issued) + ", more than an hour ahead of the system clock (" +
+           UtcTimeText(now) + ")";
+  }
+  // A remembered issue later than the clock allows was accepted before the
+  // clock was set back (or while it ran ahead): it is not held against the
+  // feeds of the clock's own time, which would otherwise all be refused.
+  if (last_issued && *last_issued <= now + kIssueSkew && *issued < *last_issued) {
+    return "the feed was issued at " + UtcTimeText(*issued) + ", before the last feed accepted (issued at " +
+           UtcTimeText(*last_issued) + ")";
+  }
+  std::get<Feed>(feed).issued = *issued;
   return feed;
 }
 

@@ -5,18 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/win32/update/utc_time.h"
+
 namespace velmora::framework::update {
 namespace {
 
 constexpr LONGLONG kLogLimit = 64 * 1024;
-
-std::string Today() {
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
-  return text;
-}
 
 std::string ReadSmall(const std::filesystem::path& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -29,20 +23,36 @@ std::string ReadSmall(const std::filesystem::path& path) {
   return std::string(buffer, read);
 }
 
-}  // namespace
-
-bool CheckedToday(const std::filesystem::path& folder) {
-  return ReadSmall(folder / kLastCheckFile) == Today();
-}
-
-void RecordCheck(const std::filesystem::path& folder) {
-  const std::string today = Today();
-  HANDLE file = CreateFileW((folder / kLastCheckFile).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+void WriteSmall(const std::filesystem::path& path, const std::string& text) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
-  WriteFile(file, today.data(), static_cast<DWORD>(today.size()), &written, nullptr);
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   CloseHandle(file);
+}
+
+}  // namespace
+
+std::string LocalDay() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
+  return text;
+}
+
+bool CheckedToday(const std::filesystem::path& folder) {
+  return ReadSmall(folder / kLastCheckFile) == LocalDay();
+}
+
+void RecordCheck(const std::filesystem::path& folder) { WriteSmall(folder / kLastCheckFile, LocalDay()); }
+
+std::optional<std::chrono::sys_seconds> LastIssued(const std::filesystem::path& folder) {
+  return ParseUtcTime(ReadSmall(folder / kLastFeedFile));
+}
+
+void RecordIssued(const std::filesystem::path& folder, std::chrono::sys_seconds issued) {
+  WriteSmall(folder / kLastFeedFile, UtcTimeText(issued));
 }
 
 void Log(const std::filesystem::path& folder, std::string_view line) {

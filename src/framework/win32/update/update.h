@@ -1,10 +1,10 @@
 // The program's update of itself, as the window layer starts it: a check on
-// a background thread once the start page has loaded and again every 24
-// hours while the window stays open (at most once a calendar day, only for
-// a build that carries its publisher's keys, run from the folder the setup
-// installed it to), and the
-// start of a verified setup once the window has closed. Nothing of
-// it is ever shown, delays the window or changes the exit status.
+// a background thread once the start page has loaded and again on each later
+// calendar day while the window stays open (at most once a day, only for a
+// build that carries its publisher's keys, run from the folder the setup
+// installed it to, not as administrator), and the start of a verified setup
+// once the window has closed. Nothing of it is ever shown, delays the window
+// or changes the exit status.
 #pragma once
 
 #include "framework/framework.h"
