@@ -82,6 +82,7 @@ struct EngineCore {
   int scripts_running = 0;
   std::uint64_t script_generation = 0;
   ULONGLONG script_quiet_since = 0;
+  ULONGLONG script_submitted_at = 0;
   std::optional<ULONGLONG> script_ended_at;
   // The latest navigations by id, with when each first started and whether
   // it is the program's own; and the program's navigations asked for and
@@ -217,6 +218,8 @@ std::uint64_t ProgramScriptSubmitted(EngineCore& core);
 void ProgramScriptCompleted(EngineCore& core, std::uint64_t generation);
 // The web view is closed: its scripts and navigations are over.
 void ForgetWebViewActivity(EngineCore& core);
+// The renderer failed: the scripts sent to it will not complete.
+void ForgetProgramScripts(EngineCore& core);
 // At NavigationStarting: when this navigation (by its id) first started,
 // unless it is one of the program's own (by its kind, where the runtime
 // tells it, and its address) or a redirect of one.

@@ -89,15 +89,25 @@ constexpr ULONGLONG kInputSpan = 5'000;  // ms
 constexpr std::size_t kNavigationsKept = 32;
 constexpr std::size_t kProgramNavigationsKept = 4;
 
+// A script whose completion never came (WebView2 does not always call the
+// handler: a renderer that hung or crashed, a deferral held meanwhile) counts
+// as ended this long after it was sent, so that it cannot hold the gate shut
+// for the rest of the run.
+constexpr ULONGLONG kScriptGivenUp = 60'000;  // ms
+
 void Spend(EngineCore& core) { core.activation_spent_at = GetTickCount64(); }
 
 bool InScriptQuiet(const EngineCore& core, ULONGLONG now) {
-  return core.scripts_running > 0 || (core.script_ended_at && now < *core.script_ended_at + kActivationQuiet);
+  if (core.scripts_running > 0) {
+    return now < core.script_submitted_at + kScriptGivenUp + kActivationQuiet ||
+           (core.script_ended_at && now < *core.script_ended_at + kActivationQuiet);
+  }
+  return core.script_ended_at && now < *core.script_ended_at + kActivationQuiet;
 }
 
 // The engine's word for something that first started at `started`.
 bool EngineWordCounts(const EngineCore& core, ULONGLONG started) {
-  if (core.scripts_running > 0) return false;
+  if (core.scripts_running > 0 && started < core.script_submitted_at + kScriptGivenUp + kActivationQuiet) return false;
   if (core.activation_spent_at && *core.activation_spent_at + kActivationQuiet > started) return false;
   return AssistiveTechnologyRunning();
 }
@@ -189,6 +199,7 @@ std::uint64_t ProgramScriptSubmitted(EngineCore& core) {
   const ULONGLONG now = GetTickCount64();
   if (!InScriptQuiet(core, now)) core.script_quiet_since = now;
   ++core.scripts_running;
+  core.script_submitted_at = now;
   Spend(core);
   return core.script_generation;
 }
@@ -200,16 +211,20 @@ void ProgramScriptCompleted(EngineCore& core, std::uint64_t generation) {
   Spend(core);
 }
 
-void ForgetWebViewActivity(EngineCore& core) {
-  // Scripts of a closed web view never complete; the quiet time their end
-  // would have begun starts now. A new browser process numbers its
-  // navigations anew.
+void ForgetProgramScripts(EngineCore& core) {
+  // Scripts of a closed web view or a failed renderer never complete; the
+  // quiet time their end would have begun starts now.
   if (core.scripts_running > 0) {
     core.scripts_running = 0;
     core.script_ended_at = GetTickCount64();
     Spend(core);
   }
   ++core.script_generation;
+}
+
+void ForgetWebViewActivity(EngineCore& core) {
+  // A new browser process numbers its navigations anew.
+  ForgetProgramScripts(core);
   core.navigations.clear();
   core.program_navigations.clear();
 }

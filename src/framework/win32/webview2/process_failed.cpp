@@ -25,6 +25,7 @@ constexpr ULONGLONG kUnresponsiveRepeatGap = 20'000;  // ms: the repeat interval
 void ReloadAfterRendererFailure(EngineCore& core) {
   if (!core.webview || !core.renderer_reloads.TakeReload(std::chrono::steady_clock::now())) return;
   core.unresponsive_reports = 0;
+  ForgetProgramScripts(core);  // a failed renderer completes none of them
   ReloadAsProgram(core);
 }
 
