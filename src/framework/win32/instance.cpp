@@ -99,6 +99,14 @@ Result<InstanceClaim> ClaimInstance(App& app) {
     app.instance_mutex = mutex;  // owned until the process ends
     return InstanceClaim::Running;
   }
+  // Free at once (its last owner ended, or this thread owns it already):
+  // nothing was waited for, and what this process loaded is what is
+  // installed.
+  const DWORD free = WaitForSingleObject(mutex, 0);
+  if (free == WAIT_OBJECT_0 || free == WAIT_ABANDONED) {
+    app.instance_mutex = mutex;
+    return InstanceClaim::Running;
+  }
   for (DWORD waited = 0; waited < kWaitForOwner; waited += kLookInterval) {
     if (HWND window = RunningWindow()) {
       CloseHandle(mutex);
@@ -107,6 +115,7 @@ Result<InstanceClaim> ClaimInstance(App& app) {
     }
     const DWORD taken = WaitForSingleObject(mutex, kLookInterval);
     if (taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED) {
+      // Held by another (the setup) until now: the files may have changed.
       if (StartInstalledAfresh(mutex)) return InstanceClaim::HandedToRunning;
       app.instance_mutex = mutex;
       return InstanceClaim::Running;
